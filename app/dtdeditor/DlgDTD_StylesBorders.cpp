@@ -13,6 +13,7 @@
 #include "model/vkValueHelpers.h"
 #include "preview/vkHTMLPage.h"
 #include "preview/vkHtmlProvider.h"
+#include "services/vkNativeWidget.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -146,6 +147,17 @@ void CStylesBorders::Init(tcDocument* pDoc, CStyles* pStyles)
     }
 
     m_pSample = CreateHTMLWindow(this, this, nullptr, nullptr, static_cast<int>(g_nHTMLProvider));
+    // The sample is never laid out below its scroll bars' least size: the
+    // toolkit complains at each such layout.
+    if (wxWindow* pSample = m_pSample ? m_pSample->GetWindow() : nullptr)
+    {
+        int nLeastW = 0, nLeastH = 0;
+        tNativeContentLeastSize(pSample, nLeastW, nLeastH);
+        pSample->SetMinSize(wxSize(nLeastW, nLeastH));
+        wxSize size = pSample->GetSize();
+        size.IncTo(wxSize(nLeastW, nLeastH));
+        pSample->SetSize(size);
+    }
     wxFlexGridSizer* pGrid = new wxFlexGridSizer(3, 2, 2);
     pGrid->AddGrowableCol(1, 1);
     pGrid->AddGrowableRow(1, 1);

@@ -1310,8 +1310,8 @@ void CAttributes2::ScrollTo(int nNewPos)
     const int CW = GetSize().GetWidth();
     if (nNewPos != m_nScrollPos)
     {
-        ScrollWindow(m_nScrollPos - nNewPos, 0);
         m_nScrollPos = nNewPos;
+        PlaceScrolledColumns();
     }
     SetScrollbar(wxHORIZONTAL, m_nScrollPos, CW, N * m_nColumnWidth, true);
 }
@@ -1349,10 +1349,17 @@ void CAttributes2::EnsureRowVisible(int nColumn)
     int nTarget = nColumn * C;
     if (static_cast<unsigned>(N * C - CW) < static_cast<unsigned>(nTarget))
         nTarget = N * C - CW;
-    const int nFrom = GetScrollPos(wxHORIZONTAL);
-    ScrollWindow(nFrom - nTarget, 0);
-    SetScrollbar(wxHORIZONTAL, nTarget, CW, N * C, true);
     m_nScrollPos = nTarget;
+    PlaceScrolledColumns();
+    SetScrollbar(wxHORIZONTAL, nTarget, CW, N * C, true);
+}
+
+void CAttributes2::PlaceScrolledColumns()
+{
+    // The columns are placed again rather than the window scrolled: the
+    // toolkit's scroll moves the hidden spare columns too, which it may not.
+    LayoutColumns();
+    Refresh();
 }
 
 void CAttributes2::ClearControls()

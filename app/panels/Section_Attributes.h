@@ -433,6 +433,8 @@ public:
     void Init() {}
     bool UpdateScrollbars(bool bKeepPosition);
     void LayoutColumns();
+    // Places the columns at the scroll position.
+    void PlaceScrolledColumns();
     void EnsureRowVisible(int nColumn);
     void ClearControls();
     void AddCheckList(tcNode* pNode, tcAttribute* pAttribute, bool bReadOnly);

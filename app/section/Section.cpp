@@ -621,9 +621,18 @@ void CSection::LayOutEntryListPane()
     if (pSizer->GetMinSize().GetHeight() > room.GetHeight())
         pSizer->Show(m_pRecentEntriesSizer, false, true);
     // Still too low (a pane of two-section documents), the pane's lower
-    // edge is clipped.
+    // edge is clipped; narrower than the lists' scroll bars, its right edge.
     const int nHeight = std::max(room.GetHeight(), pSizer->GetMinSize().GetHeight());
-    pSizer->SetDimension(wxPoint(0, 0), wxSize(room.GetWidth(), nHeight));
+    int nWidth = room.GetWidth();
+    for (wxWindow* pList : {static_cast<wxWindow*>(m_pEntryList), static_cast<wxWindow*>(m_pMRUList)})
+    {
+        int nLeastW = 0, nLeastH = 0;
+        if (pList && pList->IsShown())
+            tNativeContentLeastSize(pList, nLeastW, nLeastH);
+        // The sizer's border of one pixel on each side.
+        nWidth = std::max(nWidth, nLeastW + 2);
+    }
+    pSizer->SetDimension(wxPoint(0, 0), wxSize(nWidth, nHeight));
 }
 
 void CSection::CreateNotebook()
@@ -635,6 +644,9 @@ void CSection::CreateNotebook()
     m_pNotebookPanel = new wxPanel(m_pSashNotebook, wxID_ANY);
     m_pSashNotebook->SetSashVisible(wxSASH_TOP, true);
     m_pNotebook = new wxNotebook(m_pNotebookPanel, ID_SECTION_NOTEBOOK);
+    // Tiled beside other section windows the notebook gets less than its
+    // seven tabs' width; its tabs then scroll instead of overflowing it.
+    tScrollNativeNotebookTabs(m_pNotebook);
     wxBoxSizer* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
     m_pNotebookPanel->SetSizer(pSizer);
@@ -859,6 +871,17 @@ void CSection::CreatePreviewPane()
     if (m_pHtml && m_pHtml->GetWindow())
         pSizer->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
     InitPreviewToolbar();
+
+    // Until the window's first layout places it, the preview is kept at its
+    // contents' size: smaller, the toolkit complains at every allocation.
+    wxSize least = m_pPreviewPanel->GetBestSize();
+    if (m_pHtml && m_pHtml->GetWindow())
+    {
+        int nLeastW = 0, nLeastH = 0;
+        tNativeContentLeastSize(m_pHtml->GetWindow(), nLeastW, nLeastH);
+        least.IncTo(wxSize(nLeastW, least.GetHeight() + nLeastH));
+    }
+    m_pSashPreview->SetSize(least + wxSize(20, 20));
 
     m_pPreviewAreaController = new CPreviewAreaController();
     m_pPreviewAreaController->m_pSection = tSectionFace(this);

@@ -149,6 +149,8 @@ struct tsSectionLayoutInput
     int nSidePanelWidth = 0;
     double dPreviewWidth = 0.55;
     double dEditPanelsHeight = 0.6;
+    // The least width the toolkit draws the notebook's pane in (0: none).
+    int nLeastNotebookWidth = 0;
 };
 
 // The pane rectangles and the corrected values the layout stores back.

@@ -17,6 +17,7 @@
 #include "settings/vkShortcuts.h"
 #include "services/vkMenuItems.h"
 #include "services/vkFrameFace.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkUsageLog.h"
 
 #include <wx/button.h>
@@ -105,8 +106,18 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
     const double eh = out.dEditPanelsHeight;
 
     const int H = std::max(h, 280);
-    const int R = W - L;
-    out.rcEntryList = Rect(0, 0, L, H);
+    int R = W - L;
+    // The toolkit draws the notebook no narrower than its tabs (scrolled):
+    // in a window too narrow for the list, the notebook and the preview the
+    // list shows less than its width, which stays as it was.
+    auto giveNotebookItsLeast = [&](int nNotebookWidth)
+    {
+        const int nGive = std::min(in.nLeastNotebookWidth - nNotebookWidth, L - 20);
+        if (nGive <= 0)
+            return;
+        L -= nGive;
+        R += nGive;
+    };
     const bool bToolPanel = in.bHaveTree && in.bHaveTreeToolPanel;
     const int b = bToolPanel ? in.nTitleHeight : 0;
 
@@ -118,6 +129,7 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
         // A notebook narrower than its tabs and fields cannot be drawn.
         if (!in.bWideToolsWindow && R - P < kLeastNotebookWidth)
             P = std::max(30, R - kLeastNotebookWidth);
+        giveNotebookItsLeast(in.bWideToolsWindow ? R : R - P);
         if (in.bHaveTree)
         {
             const int N = static_cast<int>(H * eh);
@@ -154,6 +166,7 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
     }
     else if (in.bHaveTree)
     {
+        giveNotebookItsLeast(R);
         const int V = H / 3;
         const int S = H - V;
         const int N = static_cast<int>(S * eh);
@@ -170,10 +183,12 @@ tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in)
     }
     else
     {
+        giveNotebookItsLeast(R);
         const int N = static_cast<int>(H * eh);
         out.rcPreview = Rect(L, 0, R, H - N);
         out.rcNotebook = Rect(L, H - N, R, N);
     }
+    out.rcEntryList = Rect(0, 0, L, H);
     return out;
 }
 
@@ -208,6 +223,15 @@ tsSectionLayoutInput CSection::GetLayoutInput()
     in.nSidePanelWidth = m_nSidePanelWidth;
     in.dPreviewWidth = m_dPreviewWidth;
     in.dEditPanelsHeight = m_dEditPanelsHeight;
+    if (m_pNotebook && m_pSashNotebook && m_pNotebookPanel)
+    {
+        int nLeastW = 0, nLeastH = 0;
+        tNativeContentLeastSize(m_pNotebook, nLeastW, nLeastH);
+        // The sash window's borders around the notebook's panel.
+        const int nBorder =
+            std::max(0, m_pSashNotebook->GetSize().GetWidth() - m_pNotebookPanel->GetSize().GetWidth());
+        in.nLeastNotebookWidth = nLeastW > 0 ? nLeastW + nBorder : 0;
+    }
     return in;
 }
 

@@ -20,6 +20,7 @@
 #include "services/vkIconCache.h"
 #include "services/vkImages.h"
 #include "services/vkModifyGate.h"
+#include "services/vkNativeWidget.h"
 #include "statistics/vkStatsDetails.h"
 #include "panels/WQXMLEditor.h"
 #include "tree/Edit.h"
@@ -66,6 +67,13 @@ void CSection::TreeCreate()
     };
     m_pTree->SetSectionCalls(calls);
     m_pTree->SetBackgroundColour(tTreeBackground(m_pDoc));
+    // Until the window's first layout places it, the tree is kept at its
+    // scroll bars' size: smaller, the toolkit complains at every allocation.
+    int nLeastW = 0, nLeastH = 0;
+    tNativeContentLeastSize(m_pTree, nLeastW, nLeastH);
+    wxSize size = m_pTree->GetSize();
+    size.IncTo(wxSize(nLeastW, nLeastH));
+    m_pTree->SetSize(size);
 
     // The title bar above the tree: the tree's settings button and its title.
     m_pTreeToolPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);

@@ -245,6 +245,14 @@ void tReleaseNativePageSize(wxWindow* pPage)
         fRequest(pPage->GetHandle(), -1, -1);
 }
 
+void tScrollNativeNotebookTabs(wxWindow* pNotebook)
+{
+    static const auto fScrollable = tGtkFunction<void (*)(void*, int)>("gtk_notebook_set_scrollable");
+    void* pWidget = pNotebook ? pNotebook->GetHandle() : nullptr;
+    if (fScrollable && tIsA(pWidget, "gtk_notebook_get_type"))
+        fScrollable(pWidget, 1);
+}
+
 int tNativeLeastWidth(const wxWindow* pWindow)
 {
     static const auto fWidth = tGtkFunction<void (*)(void*, int*, int*)>("gtk_widget_get_preferred_width");
@@ -265,9 +273,31 @@ void tNativeLeastSize(const wxWindow* pWindow, int& nWidth, int& nHeight)
     nHeight = aLeast[1];
 }
 
+void tNativeContentLeastSize(wxWindow* pWindow, int& nWidth, int& nHeight)
+{
+    static const auto fGetRequest = tGtkFunction<void (*)(void*, int*, int*)>("gtk_widget_get_size_request");
+    static const auto fSetRequest = tGtkFunction<void (*)(void*, int, int)>("gtk_widget_set_size_request");
+    void* pWidget = pWindow ? pWindow->GetHandle() : nullptr;
+    int nRequestW = -1, nRequestH = -1;
+    if (pWidget && fGetRequest && fSetRequest)
+        fGetRequest(pWidget, &nRequestW, &nRequestH);
+    const bool bHeld = nRequestW >= 0 || nRequestH >= 0;
+    // The held size is put back at once; no layout runs in between.
+    if (bHeld)
+        fSetRequest(pWidget, -1, -1);
+    tNativeLeastSize(pWindow, nWidth, nHeight);
+    if (bHeld)
+        fSetRequest(pWidget, nRequestW, nRequestH);
+}
+
 #else
 void tReallocateNativeWidget(wxWindow*)
 {
+}
+
+void tNativeContentLeastSize(wxWindow*, int& nWidth, int& nHeight)
+{
+    nWidth = nHeight = 0;
 }
 
 void tNativeLeastSize(const wxWindow*, int& nWidth, int& nHeight)
@@ -291,6 +321,10 @@ void tReleaseNativePageSize(wxWindow*)
 int tNativeLeastWidth(const wxWindow*)
 {
     return 0;
+}
+
+void tScrollNativeNotebookTabs(wxWindow*)
+{
 }
 
 void tSetNativeTextFieldRTL(wxWindow*, bool)

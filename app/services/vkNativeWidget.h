@@ -72,6 +72,12 @@ void tKeepNativeToolbarArrowPlaced(wxWindow* pToolbar);
 // toolkit has no such state.
 void tReleaseNativePageSize(wxWindow* pPage);
 
+// Lets a notebook whose tabs do not all fit scroll them with arrows at
+// its ends, so that its least width is that of one tab and the arrows,
+// not of every tab side by side. Nothing for other windows or where the
+// toolkit has no such state.
+void tScrollNativeNotebookTabs(wxWindow* pNotebook);
+
 // The least width the toolkit draws the window in (a notebook's tab strip,
 // for one), which the program's own best size may not know; 0 where the
 // toolkit has no such state.
@@ -80,3 +86,9 @@ int tNativeLeastWidth(const wxWindow* pWindow);
 // The least size the toolkit lays the window out in (a scrolled control
 // needs room for its scroll bars); 0 x 0 where the toolkit has no such state.
 void tNativeLeastSize(const wxWindow* pWindow, int& nWidth, int& nHeight);
+
+// The least size the toolkit can draw the window in by its contents alone
+// (a scrolled control's scroll bars, a notebook's tab strip), not counting
+// the size the program last gave it, which the toolkit holds as a least
+// size too; 0 x 0 where the toolkit has no such state.
+void tNativeContentLeastSize(wxWindow* pWindow, int& nWidth, int& nHeight);

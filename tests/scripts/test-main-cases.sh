@@ -80,6 +80,19 @@ if command -v Xvfb >/dev/null; then
     rm -rf -- "$kept"
   fi
   report "QUARN_KEEP_TEST_FILES=1 names the folder kept" "$err"
+
+  # A Gtk-CRITICAL line fails the test that printed it, unless the run
+  # turns the check off; either way the line is on the terminal.
+  services=$(dirname "$program")/test_app_services
+  for check in "" 0; do
+    QUARN_TEST_MEMORY_MB=0 QUARN_TEST_GTK_CRITICAL_FAILS=$check GTEST_FILTER='ToolkitComplaints.*' \
+      bash "$top/scripts/with-xvfb" "$services" >"$work/out" 2>&1
+    rc=$?
+    err=
+    [ "$rc" -eq 0 ] || err="status $rc: $(grep -m 3 -E 'Failure|FAILED' "$work/out")"
+    grep -q 'Gtk-CRITICAL .*gtk_widget_show' "$work/out" || err="${err:+$err; }no Gtk-CRITICAL line printed"
+    report "a Gtk-CRITICAL line with QUARN_TEST_GTK_CRITICAL_FAILS=${check:-(default)}" "$err"
+  done
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures case(s) failed"; exit 1; }

@@ -11,6 +11,7 @@
 #include "foundation/vkAppContext.h"
 #include "foundation/vkLocalisation.h"
 #include "settings/vkConfig.h"
+#include "services/vkNativeWidget.h"
 #include "shell/KelvoniLexFrm.h"
 #include "vkTestFrame.h"
 
@@ -62,6 +63,9 @@ protected:
             qtest::WriteFile(sFile, sContent);
         tCreateSettingsFile(wxString::FromUTF8(sFile));
         m_pFrame = new tcTestFrame("wqTerm", wxPoint(10, 10), wxSize(780, 585));
+        // As the program shows its main window: under a window manager the
+        // first layout would otherwise run at the toolkit's placeholder size.
+        tSizeNativeWindowBeforeFirstShow(m_pFrame);
         m_pFrame->Show();
         qtest::PumpEvents(20);
         return m_pFrame;

@@ -18,6 +18,7 @@
 #include "settings/vkOptions.h"
 #include "preview/vkHtmlProvider.h"
 #include "section/Section.h"
+#include "services/vkNativeWidget.h"
 #include "shell/KelvoniLexFrm.h"
 #include "vkTestFrame.h"
 #include "services/vkWindowList.h"
@@ -85,6 +86,9 @@ protected:
         tCreateSettingsFile(wxString::FromUTF8(sFile));
         ResetSectionSettings();
         m_pFrame = new tcTestFrame("wqTerm", wxPoint(0, 0), size);
+        // As the program shows its main window: under a window manager the
+        // first layout would otherwise run at the toolkit's placeholder size.
+        tSizeNativeWindowBeforeFirstShow(m_pFrame);
         m_pFrame->Show();
         qtest::PumpEvents(20);
         return m_pFrame;

@@ -85,9 +85,10 @@ void tPrintAssert(const wxString& sFile, int nLine, const wxString& sFunc, const
                  static_cast<const char*>(sMsg.utf8_str()));
 }
 // The toolkit's messages pass through here on their way to standard error.
-// With QUARN_TEST_GTK_CRITICAL_FAILS=1 a Gtk-CRITICAL line fails the test
-// that printed it: such a line is a control laid out below its minimum, or
-// used before it was realised, which the program should not do.
+// A Gtk-CRITICAL line fails the test that printed it (unless
+// QUARN_TEST_GTK_CRITICAL_FAILS=0): such a line is a control laid out below
+// its minimum, or used before it was realised, which the program should
+// not do.
 struct tsLogField
 {
     const char* sKey;
@@ -113,7 +114,7 @@ int tTestLogWriter(int nLevel, const tsLogField* aFields, std::size_t nFields, v
             else if (std::string(aFields[i].sKey) == "MESSAGE")
                 sMessage = sValue;
         }
-        if (sDomain == "Gtk")
+        if (sDomain == "Gtk" && !qtest::ToolkitSizeComplaintsExpected())
             ADD_FAILURE() << "Gtk-CRITICAL: " << sMessage;
     }
     return g_fDefaultLogWriter ? g_fDefaultLogWriter(nLevel, aFields, nFields, pData) : 0;
@@ -122,7 +123,7 @@ int tTestLogWriter(int nLevel, const tsLogField* aFields, std::size_t nFields, v
 void tFailOnToolkitCriticals()
 {
     const char* sOn = std::getenv("QUARN_TEST_GTK_CRITICAL_FAILS");
-    if (!sOn || std::string(sOn) != "1")
+    if (sOn && std::string(sOn) == "0")
         return;
     using tfSetWriter = void (*)(tfLogWriter, void*, void (*)(void*));
     g_fDefaultLogWriter = reinterpret_cast<tfLogWriter>(dlsym(RTLD_DEFAULT, "g_log_writer_default"));

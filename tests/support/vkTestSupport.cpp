@@ -53,6 +53,15 @@ void WriteFile(const std::string& sPath, const std::string& sBytes)
 
 bool HaveGui() { return g_bHaveGui; }
 
+namespace
+{
+int g_nSizeComplaintsExpected = 0;
+}
+
+tcToolkitSizeComplaintsExpected::tcToolkitSizeComplaintsExpected() { ++g_nSizeComplaintsExpected; }
+tcToolkitSizeComplaintsExpected::~tcToolkitSizeComplaintsExpected() { --g_nSizeComplaintsExpected; }
+bool ToolkitSizeComplaintsExpected() { return g_nSizeComplaintsExpected > 0; }
+
 int RunTestWithoutDisplay(const std::string& sTest)
 {
     // Without the sharding variables too: the child runs its one test.

@@ -55,6 +55,20 @@ private:
     bool m_bHad;
 };
 
+// While one lives, a Gtk-CRITICAL line fails no test: for a test that
+// squeezes controls below their least size on purpose, where the toolkit's
+// complaints about sizes are what the test expects.
+class tcToolkitSizeComplaintsExpected
+{
+public:
+    tcToolkitSizeComplaintsExpected();
+    ~tcToolkitSizeComplaintsExpected();
+    tcToolkitSizeComplaintsExpected(const tcToolkitSizeComplaintsExpected&) = delete;
+    tcToolkitSizeComplaintsExpected& operator=(const tcToolkitSizeComplaintsExpected&) = delete;
+};
+// True while a tcToolkitSizeComplaintsExpected lives.
+bool ToolkitSizeComplaintsExpected();
+
 // tcFakeProgram puts a shell script of that name, in a new folder, first on
 // PATH for its scope: a stand-in for a program such as xdg-open. sBody is
 // the script after its "#!/bin/sh" line; "$(dirname "$0")" is Dir().

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 
 using namespace qtest;
 
@@ -795,9 +796,14 @@ TEST_F(AttributesPanel, APanelNarrowerAndLowerThanItsLabelsSizesNoControlBelowZe
         int nWidth, nHeight;
         bool bQuiet;
     } aSizes[] = {{400, 300, true}, {100, 300, true}, {60, 300, true}, {40, 300, false}, {8, 12, false}, {1, 1, false}};
+    // From the first size below the scrollbars' own, the toolkit's
+    // complaints about sizes are what this test provokes.
+    std::optional<qtest::tcToolkitSizeComplaintsExpected> complaintsExpected;
     for (const auto& c : aSizes)
     {
         SCOPED_TRACE(std::to_string(c.nWidth) + "x" + std::to_string(c.nHeight));
+        if (!c.bQuiet && !complaintsExpected)
+            complaintsExpected.emplace();
         if (pFrame)
         {
             p1->ClearControls();

@@ -30,6 +30,8 @@ struct tsLayoutCase
     bool bCompact;
     int nL;
     const char *sList, *sTool, *sTree, *sNotebook, *sPreview;
+    // The least width the toolkit draws the notebook in.
+    int nLeastNotebook = 0;
 };
 
 const tsLayoutCase g_aCases[] = {
@@ -69,6 +71,16 @@ const tsLayoutCase g_aCases[] = {
      "0,0,20,600", "-", "-", "20,0,396,600", "416,0,484,600"},
     {"stored shares out of range", 900, 600, 1, false, false, false, true, 140, 0.01, 0.99, true, 140,
      "0,0,140,600", "-", "-", "140,300,760,300", "140,0,760,300"},
+    // A window too narrow for the notebook's tabs beside the list and the
+    // preview shows less of the list; its stored width stays.
+    {"three windows tiled, tabs wider than the notebook's room", 329, 653, 3, false, false, false, false, 140, 0.55,
+     0.6, true, 140, "0,0,104,653", "-", "-", "104,0,195,653", "299,0,30,653", 195},
+    {"two windows side by side, tree, tabs wider than the room", 329, 600, 2, false, true, false, false, 140, 0.55,
+     0.6, false, 140, "0,0,134,600", "-", "134,200,195,160", "134,360,195,240", "134,0,195,200", 195},
+    {"tabs wider than the list can give", 329, 653, 3, false, false, false, false, 140, 0.55, 0.6, true, 140,
+     "0,0,20,653", "-", "-", "20,0,279,653", "299,0,30,653", 400},
+    {"tabs that fit change nothing", 900, 600, 1, false, false, false, false, 140, 0.55, 0.6, true, 140,
+     "0,0,140,600", "-", "-", "140,0,342,600", "482,0,418,600", 342},
 };
 
 class SectionLayoutTable : public ::testing::TestWithParam<tsLayoutCase>
@@ -92,6 +104,7 @@ TEST_P(SectionLayoutTable, PanesFollowTheInputs)
     in.nSidePanelWidth = c.nSide;
     in.dPreviewWidth = c.dPreview;
     in.dEditPanelsHeight = c.dEdit;
+    in.nLeastNotebookWidth = c.nLeastNotebook;
     const tsSectionLayout out = tComputeSectionLayout(in);
     EXPECT_EQ(out.bCompactLayout, c.bCompact) << c.sName;
     EXPECT_EQ(out.nSidePanelWidth, c.nL) << c.sName;

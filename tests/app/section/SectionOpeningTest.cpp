@@ -3,6 +3,7 @@
 // pane's layout, the attribute page's row height and the tree's button
 // image are those each window would have worked out alone.
 #include "../../support/vkDialogKeys.h"
+#include "../../support/vkScreenshot.h"
 #include "../../support/vkSectionFixture.h"
 
 #include "foundation/vkPrompt.h"
@@ -72,6 +73,9 @@ TEST_F(tcSectionTest, EveryWindowsAttributeRowsAreAsHighAsAFreshTextControl)
     CSection* apWindows[] = {OpenSection(&f.doc, f.pSection1), OpenSection(&f.doc, f.pSection2),
                              OpenSection(&f.doc, f.pSection1)};
     qtest::PumpEvents(20);
+    // Three windows tiled: each notebook scrolls its tabs in its narrow pane.
+    if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
+        qtest::SaveScreenshot((std::string(sDir) + "/three_tiled_section_windows.png").c_str());
     for (CSection* p : apWindows)
     {
         CAttributes1* pPage = p->m_pAttributes1;
