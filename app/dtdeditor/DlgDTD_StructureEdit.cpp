@@ -680,7 +680,8 @@ void CDlgDTD::OnElemCommand(wxCommandEvent& event)
             tsTextInputField(L"Enter new ID (WARNING: Only do this if you know what you're doing, and make sure you "
                              L"have backed up your database first)",
                              L"")};
-        if (!tShowTextInputDialog(nullptr, aFields, nullptr, L"Enter new ID"))
+        // Over the editor: a box without a parent is kept behind it.
+        if (!tShowTextInputDialog(this, aFields, nullptr, L"Enter new ID"))
             return;
         const int nNew = tStringToID(aFields[0].m_sResult.c_str());
         tcElement* pHolder = nNew > 0 ? m_pDTD->GetElementByID(static_cast<unsigned int>(nNew)) : nullptr;

@@ -204,7 +204,10 @@ void CPropertiesPanel::EditRow(long nRow)
         std::wstring sIntro = L"Modify value: " + tFullName(var);
         if (!var.GetDescription().empty())
             sIntro += L"\n" + var.GetDescription();
-        if (!tShowTextInputDialog(nullptr, aFields, sIntro.c_str(), L"Modify value"))
+        // Over the panel's own dialog: without a parent the box is made
+        // transient for the main window, and a window manager keeps it
+        // behind the modal dialog it came from, out of the user's reach.
+        if (!tShowTextInputDialog(wxGetTopLevelParent(this), aFields, sIntro.c_str(), L"Modify value"))
             return;
         const bool bNew = aFields[0].m_sResult == L"1";
         if (bNew == bOld)

@@ -6,9 +6,13 @@
 #include "vkPressButton.h"
 #include "vkScreenshot.h"
 
+#include "../../support/vkWindowManagerBorders.h"
 #include "foundation/vkFileDialogs.h"
+#include "foundation/vkPrompt.h"
 
 #include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/textctrl.h>
 #include <wx/notebook.h>
 #include <wx/settings.h>
 
@@ -276,5 +280,67 @@ TEST_F(tcDTDDialogTest, ShownThroughItsTabsAndResizedItLeavesTheTerminalQuiet)
         });
         EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
     }
+}
+}  // namespace qdtd
+
+namespace qdtd
+{
+// Run over a main window whose field has the keyboard, under a window
+// manager, paged through with a control of its last page focused and closed
+// each way a user closes it (its Close button, the manager's close box,
+// Escape), then deleted as the frame deletes it: the focus goes back to the
+// field and the terminal stays quiet.
+TEST_F(tcDTDDialogTest, ClosedEachWayOverAMainWindowItLeavesTheTerminalQuiet)
+{
+    qtest::tcGuiWindowManager wm;
+    if (qtest::tcGuiWindowManager::Installed())
+    {
+        ASSERT_TRUE(wm.Start());
+    }
+    qtest::PumpEvents(500);
+    wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(0, 0), wxSize(1000, 720));
+    wxTextCtrl* pField = new wxTextCtrl(pFrame, wxID_ANY, "field");
+    pFrame->Show();
+    qtest::PumpEvents(400);
+    for (const char* sHow : {"close button", "window manager", "escape"})
+    {
+        SCOPED_TRACE(sHow);
+        const std::string sWay = sHow;
+        pField->SetFocus();
+        qtest::PumpEvents(200);
+        const std::string sErr = qtest::tCaptureStderr([&] {
+            CDlgDTD* p = new CDlgDTD(pFrame, &t.doc, wxSize(900, 640), 0, nullptr);
+            tPromptSetDialogDriver([&](wxDialog* pDialog) {
+                qtest::PumpEvents(300);
+                for (size_t i = 0; i < p->m_pNotebook->GetPageCount(); ++i)
+                {
+                    p->m_pNotebook->SetSelection(i);
+                    qtest::PumpEvents(150);
+                }
+                if (wxWindow* pPage = p->m_pNotebook->GetCurrentPage())
+                    pPage->SetFocus();
+                qtest::PumpEvents(150);
+                if (sWay == "close button")
+                    qtest::PressButton(pDialog, wxID_OK);
+                else if (sWay == "window manager")
+                    pDialog->Close();
+                else
+                {
+                    wxKeyEvent key(wxEVT_CHAR_HOOK);
+                    key.m_keyCode = WXK_ESCAPE;
+                    key.SetEventObject(pDialog);
+                    pDialog->GetEventHandler()->ProcessEvent(key);
+                }
+            });
+            p->ShowModal();
+            tPromptSetDialogDriver(nullptr);
+            delete p;
+            qtest::PumpEvents(400);
+        });
+        EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "") << sErr;
+        EXPECT_EQ(wxWindow::FindFocus(), pField);
+    }
+    pFrame->Destroy();
+    qtest::PumpEvents(50);
 }
 }  // namespace qdtd

@@ -542,6 +542,29 @@ TEST_F(StructureEdit, TypeIDCommandsTakeTheCounterAndRefuseIDsInUse)
     EXPECT_EQ(L"Cancel", aItems[2].first);
 }
 
+// The box that asks for a type's new ID belongs to the editor, so that a
+// window manager shows it over the editor rather than behind it; left with
+// Cancel, it changes nothing.
+TEST_F(StructureEdit, TheNewIDBoxComesOverTheEditor)
+{
+    Open();
+    Show(t.pSenseType);
+    const unsigned uOld = t.pSenseType->GetID();
+    tPromptSetTextAnswerer(nullptr);
+    int nBoxes = 0;
+    wxWindow* pOwner = nullptr;
+    tPromptSetDialogDriver([&](wxDialog* pBox) {
+        ++nBoxes;
+        pOwner = pBox->GetParent() ? wxGetTopLevelParent(pBox->GetParent()) : nullptr;
+        pBox->EndModal(wxID_CANCEL);
+    });
+    Menu(pDlg, ID_DTD_ELEMENT_MENU_NEWID);
+    tPromptSetDialogDriver(nullptr);
+    EXPECT_EQ(nBoxes, 1);
+    EXPECT_EQ(pOwner, pDlg);
+    EXPECT_EQ(uOld, t.pSenseType->GetID());
+}
+
 // --- Child relations --------------------------------------------------------------
 
 TEST_F(StructureEdit, ChildRelationsKeepEveryStyleSetsOutputOrderInStep)

@@ -1,16 +1,18 @@
 // The terminal of an interactive run stays quiet through the windows of
 // ordinary use: the real program runs on a display of its own under a window
 // manager, on a terminal (a pseudo-terminal: what it prints is what a user
-// sees), and real keys walk it through the entry list, the F1 and F2 pages,
-// the preview's search, the quick search, the filter page, the styles
-// window, the pages, the styles window and Customise DTD of a main window
-// made small, Find and Search and replace after each other, the document's
-// properties, Compare (closed, then destroyed from outside and opened
-// again), the CSV import dialog, Customise DTD through all its pages, user
-// management, the CSV, HTML and RTF export options, Options and Save As. The
-// walk stops at the first toolkit critical message or warning and names the
-// step that brought it. The library's start-up lines go to the log, never to
-// the terminal.
+// sees), and real keys walk it through the HTML export to its files,
+// Customise DTD closed by the window manager, a TBX file opened through its
+// options and a setting's box, the sample opened from the recent list and
+// again over itself, the entry list, the F1 and F2 pages, the preview's
+// search, the quick search, the filter page, the styles window, the pages,
+// the styles window and Customise DTD of a main window made small, Find and
+// Search and replace after each other, the document's properties, Compare
+// (closed, then destroyed from outside and opened again), the CSV import
+// dialog, Customise DTD through all its pages, user management, the CSV,
+// HTML and RTF export options, Options and Save As. The walk stops at the
+// first toolkit critical message or warning and names the step that brought
+// it. The library's start-up lines go to the log, never to the terminal.
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkWindowManagerBorders.h"
 #include "vkTestSupport.h"
@@ -84,6 +86,35 @@ bool tWaitForWindowGone(const std::string& sPattern, int nSeconds = 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
+}
+
+// Waits for a file to exist with some bytes; false when none came.
+bool tWaitForFile(const std::string& sPath, int nSeconds = 30)
+{
+    const int nTries = qtest::BoundMs(nSeconds * 1000) / 200;
+    for (int i = 0; i < nTries; ++i)
+    {
+        if (!qtest::ReadFile(sPath).empty())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+// Says which window a step waited for in vain; false.
+bool tMissing(const char* sWindow)
+{
+    ADD_FAILURE() << "this did not come or go: " << sWindow;
+    return false;
+}
+
+// A double click at a point of the window's area (from its top left).
+void tDoubleClickIn(const std::string& sPattern, int x, int y)
+{
+    const std::string sCmd = "eval $(xdotool search --onlyvisible --name " + tQuoted(sPattern) +
+                             " getwindowgeometry --shell | head -n 5); xdotool mousemove $((X+" + std::to_string(x) +
+                             ")) $((Y+" + std::to_string(y) + ")) click --repeat 2 --delay 80 1 >/dev/null 2>&1";
+    std::system(sCmd.c_str());
 }
 
 // The window manager's close (what its title bar's button does): the key
@@ -282,6 +313,8 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
     ASSERT_FALSE(sSampleBytes.empty());
     qtest::WriteFile(sSample, sSampleBytes);
     qtest::WriteFile(sOther, sSampleBytes);
+    const std::string sTBX = sHome + "/terms.tbx";
+    qtest::WriteFile(sTBX, qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-ntig.tbx"));
     const std::string sCSV = sHome + "/terms.csv";
     qtest::WriteFile(sCSV, "term,definition\nalpha,first\nbeta,second\n");
 
@@ -294,6 +327,74 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
 
     const std::string sMain = "^wqTerm - \\[";
     const std::vector<tsStep> aSteps = {
+        {"the HTML export through its options and its files",
+         [&] {
+             if (!tOpenByMenu({"alt+f", "e", "Down", "Down", "Return"}, "^Export Options - "))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"Return"});
+             // One file for each of the termbase's two sections.
+             for (const char* sSection : {"English", "French"})
+             {
+                 if (!tWaitForWindow(std::string("^Choose the output file for section ") + sSection))
+                     return false;
+                 tSleepMs(800);
+                 tChooseFile(sHome + "/" + sSection);
+             }
+             return tWaitForFile(sHome + "/English.html") && tWaitForFile(sHome + "/French.html") &&
+                    tWaitForWindowGone("^Choose the output file");
+         }},
+        {"Customise DTD through its pages, closed by the window manager",
+         [&] {
+             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
+                 return false;
+             tKeys({"alt+y"});
+             if (!tWaitForWindow("^Customise DTD"))
+                 return false;
+             tSleepMs(1500);
+             tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"});
+             tCloseByTheManager("^Customise DTD");
+             return tWaitForWindowGone("^Customise DTD");
+         }},
+        {"a TBX file opened through its options and a setting's box",
+         [&] {
+             if (!tOpenByMenu({"alt+f", "Down", "Down", "Down", "Down", "Down", "Down", "Return"}, "^Choose a file"))
+                 return tMissing("the file chooser");
+             tSleepMs(800);
+             tChooseFile(sTBX);
+             if (!tWaitForWindow("^TBX Import Options$"))
+                 return tMissing("the TBX options");
+             tSleepMs(1500);
+             // The list's first setting (whether every language loads) in
+             // its box, opened by a double click on its row and left as it was.
+             tDoubleClickIn("^TBX Import Options$", 60, 64);
+             if (!tWaitForWindow("^Modify value$"))
+                 return tMissing("the setting's box");
+             tSleepMs(1500);
+             tKeys({"Escape"});
+             if (!tWaitForWindowGone("^Modify value$"))
+                 return tMissing("the setting's box gone");
+             tCloseByTheManager("^TBX Import Options$");
+             if (!tWaitForWindowGone("^TBX Import Options$"))
+                 return tMissing("the TBX options gone");
+             return tWaitForWindow("^wqTerm - \\[.*terms\\.tbx") || tMissing("the main window over the TBX file");
+         }},
+        {"the sample opened from the recent list, then over itself",
+         [&] {
+             // The TBX file is first in the list, the sample second; then
+             // the sample is first.
+             for (const bool bSecond : {true, false})
+             {
+                 if (bSecond)
+                     tKeys({"alt+f", "r", "Down", "Return"});
+                 else
+                     tKeys({"alt+f", "r", "Return"});
+                 if (!tWaitForWindow("^wqTerm - \\[.*Sample glossary"))
+                     return tMissing("the main window over the sample");
+                 tSleepMs(3000);
+             }
+             return true;
+         }},
         {"selecting entries in the quick search and the entry list",
          [&] {
              tKeys({"Escape"});
