@@ -151,8 +151,8 @@ bool tcSQLiteDirectWriter::Open(const std::wstring& sFile, const std::wstring& s
     }
     sqlite3_extended_result_codes(m_pDb, 1);
     sqlite3_busy_timeout(m_pDb, nBusyMs);
-    // The page size of a file is set when it is written whole; the one a
-    // program left in the middle of this is rolled back by the library.
+    // A file takes a new page size only when it is rewritten whole; a
+    // rewrite cut short is rolled back by the library.
     const sqlite3_int64 nPageSize = tPragmaInt(m_pDb, "PRAGMA page_size");
     if (nPageSize > 0 && nPageSize < g_nNewFilePageSize &&
         nPageSize * tPragmaInt(m_pDb, "PRAGMA page_count") <= g_nSmallFileBytes)
@@ -165,9 +165,9 @@ bool tcSQLiteDirectWriter::Open(const std::wstring& sFile, const std::wstring& s
     // Making the indexes reads the whole table again for each: mapped, its
     // pages are not copied out of the file cache each time.
     sqlite3_exec(m_pDb, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
-    // Each index is made by sorting the whole table: a helper thread sorts
-    // half of the runs while this one reads the next (more contend with the
-    // program's own threads and gain nothing).
+    // Each index is made by sorting the whole table: the library's sorter
+    // may use a helper thread (more gained nothing and contend with the
+    // program's own threads).
     sqlite3_exec(m_pDb, "PRAGMA threads = 2", nullptr, nullptr, nullptr);
     if (sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
     {
