@@ -635,6 +635,15 @@ int tcDbCursor::Insert(const std::vector<std::wstring>& aValues, const std::vect
                 ++n;
             if (m_p->bWide)
                 pc.sTexts.append(reinterpret_cast<const char*>(p), n * 2);
+            else if (std::all_of(p, p + n, [](char16_t u) { return u < 0x80; }))
+            {
+                // Most texts of a bulk write: their UTF-8 is their units,
+                // without two strings made per value.
+                const size_t nAt = pc.sTexts.size();
+                pc.sTexts.resize(nAt + n);
+                for (size_t i = 0; i < n; ++i)
+                    pc.sTexts[nAt + i] = static_cast<char>(p[i]);
+            }
             else
                 pc.sTexts += tDbToUTF8(tDbFromUTF16(p, n));
             pc.aEnds.push_back(pc.sTexts.size());

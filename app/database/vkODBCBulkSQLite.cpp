@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,34 @@ bool tIsTextType(int nType) { return nType == DB_COL_TEXT || nType == DB_COL_DAT
 
 // How many batches of rows may wait for the rows' thread.
 constexpr size_t g_nMaxQueued = 64;
+
+// The pages of a new file: fewer, larger pages take the same rows and
+// indexes with fewer splits and writes.
+constexpr int g_nNewFilePageSize = 16384;
+// A file this small holds empty tables only (or a few rows of schema):
+// rewriting it with larger pages costs next to nothing.
+constexpr sqlite3_int64 g_nSmallFileBytes = 4 << 20;
+
+// The comma-separated items of s.
+std::vector<std::string> tItems(const std::string& s)
+{
+    std::vector<std::string> a;
+    size_t n = 0;
+    for (size_t i; (i = s.find(',', n)) != std::string::npos; n = i + 1)
+        a.push_back(s.substr(n, i - n));
+    a.push_back(s.substr(n));
+    return a;
+}
+
+sqlite3_int64 tPragmaInt(sqlite3* pDb, const char* sPragma)
+{
+    sqlite3_stmt* p = nullptr;
+    sqlite3_int64 n = -1;
+    if (sqlite3_prepare_v2(pDb, sPragma, -1, &p, nullptr) == SQLITE_OK && sqlite3_step(p) == SQLITE_ROW)
+        n = sqlite3_column_int64(p, 0);
+    sqlite3_finalize(p);
+    return n;
+}
 }
 
 // One INSERT's rows, copied out of the caller's buffers.
@@ -63,10 +92,11 @@ void tcSQLiteDirectWriter::Close()
         m_worker.join();
     }
     m_aQueue.clear();
+    m_aHeld.clear();
     m_bStop = false;
     m_bDrop = false;
-    for (auto& [s, p] : m_mapInserts)
-        sqlite3_finalize(p);
+    for (auto& [s, ins] : m_mapInserts)
+        sqlite3_finalize(ins.p);
     m_mapInserts.clear();
     if (m_pDb && m_bInTransaction)
         sqlite3_exec(m_pDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -93,6 +123,10 @@ bool tcSQLiteDirectWriter::Fail(const std::wstring& sWhat)
 
 bool tcSQLiteDirectWriter::Usable()
 {
+    // After a failed row nothing more is written, and nothing committed:
+    // the file would lack that row.
+    if (m_bFailed)
+        return false;
     // A full disk can end the transaction inside the library: a later
     // write would then be committed on its own.
     if (m_pDb && m_bInTransaction && !m_bRolledBack && !sqlite3_get_autocommit(m_pDb))
@@ -117,9 +151,24 @@ bool tcSQLiteDirectWriter::Open(const std::wstring& sFile, const std::wstring& s
     }
     sqlite3_extended_result_codes(m_pDb, 1);
     sqlite3_busy_timeout(m_pDb, nBusyMs);
+    // A file takes a new page size only when it is rewritten whole; a
+    // rewrite cut short is rolled back by the library.
+    const sqlite3_int64 nPageSize = tPragmaInt(m_pDb, "PRAGMA page_size");
+    if (nPageSize > 0 && nPageSize < g_nNewFilePageSize &&
+        nPageSize * tPragmaInt(m_pDb, "PRAGMA page_count") <= g_nSmallFileBytes)
+    {
+        const std::string s = "PRAGMA page_size = " + std::to_string(g_nNewFilePageSize);
+        // Kept at its pages when another connection reads it meanwhile.
+        if (sqlite3_exec(m_pDb, s.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_exec(m_pDb, "VACUUM", nullptr, nullptr, nullptr);
+    }
     // Making the indexes reads the whole table again for each: mapped, its
     // pages are not copied out of the file cache each time.
     sqlite3_exec(m_pDb, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
+    // Each index is made by sorting the whole table: the library's sorter
+    // may use a helper thread (more gained nothing and contend with the
+    // program's own threads).
+    sqlite3_exec(m_pDb, "PRAGMA threads = 2", nullptr, nullptr, nullptr);
     if (sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         Fail(L"the database file could not be locked for writing");
@@ -176,8 +225,20 @@ void tcSQLiteDirectWriter::Work()
         lock.unlock();
         m_cvDone.notify_all();
         std::wstring sError;
-        for (const auto& p : aTaken)
-            bWrite = bWrite && WriteBatch(*p, sError);
+        for (auto& p : aTaken)
+        {
+            if (!bWrite)
+                break;
+            const tsInsert* pInsert = Prepared(p->sStatement, sError);
+            if (!pInsert)
+                bWrite = false;
+            else if (pInsert->nKey >= 0 && static_cast<size_t>(pInsert->nKey) < p->aColumns.size() &&
+                     p->aColumns[static_cast<size_t>(pInsert->nKey)].nType == DB_COL_INTEGER &&
+                     sqlite3_bind_parameter_count(pInsert->p) == static_cast<int>(p->aColumns.size()))
+                m_aHeld.push_back(std::move(p));
+            else
+                bWrite = WriteBatch(*p, sError);
+        }
         lock.lock();
         if (!sError.empty() && !m_bFailed)
         {
@@ -185,7 +246,8 @@ void tcSQLiteDirectWriter::Work()
             m_sError = sError;
         }
         for (auto& p : aTaken)
-            m_aFree.push_back(std::move(p));
+            if (p)
+                m_aFree.push_back(std::move(p));
         aTaken.clear();
         m_bBusy = false;
         m_cvDone.notify_all();
@@ -195,7 +257,7 @@ void tcSQLiteDirectWriter::Work()
 bool tcSQLiteDirectWriter::Exec(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams)
 {
     Drain();
-    if (!Usable())
+    if (!Usable() || !WriteHeld())
         return false;
     sqlite3_stmt* p = nullptr;
     if (sqlite3_prepare_v2(m_pDb, tDbToUTF8(sStatement).c_str(), -1, &p, nullptr) != SQLITE_OK)
@@ -297,13 +359,121 @@ bool tcSQLiteDirectWriter::InsertRows(const std::string& sStatement, const std::
     return true;
 }
 
-bool tcSQLiteDirectWriter::WriteBatch(const tsBatch& b, std::wstring& sError)
+int tcSQLiteDirectWriter::KeyValueOf(const std::string& sStatement) const
+{
+    // "INSERT INTO t (a,b,c) VALUES (?,?,NULL)", as the connection makes it.
+    static const std::string sInto = "INSERT INTO ", sValues = ") VALUES (";
+    const size_t nOpen = sStatement.find(" (");
+    const size_t nValues = sStatement.find(sValues);
+    if (sStatement.rfind(sInto, 0) != 0 || nOpen == std::string::npos || nValues == std::string::npos ||
+        nValues < nOpen || sStatement.back() != ')' || sStatement.find('\'') != std::string::npos)
+        return -1;
+    const std::string sTable = sStatement.substr(sInto.size(), nOpen - sInto.size());
+    const std::vector<std::string> aColumns = tItems(sStatement.substr(nOpen + 2, nValues - nOpen - 2));
+    const size_t nFirst = nValues + sValues.size();
+    const std::vector<std::string> aValues = tItems(sStatement.substr(nFirst, sStatement.size() - 1 - nFirst));
+    if (aColumns.size() != aValues.size())
+        return -1;
+    // Only a single key column declared INTEGER is the row number: the
+    // rows of any other table keep the row numbers of the order given.
+    sqlite3_stmt* p = nullptr;
+    if (sqlite3_prepare_v2(m_pDb, "SELECT name, type FROM pragma_table_info(?1) WHERE pk > 0", -1, &p, nullptr) !=
+        SQLITE_OK)
+        return -1;
+    sqlite3_bind_text(p, 1, sTable.data(), static_cast<int>(sTable.size()), SQLITE_STATIC);
+    std::string sKey;
+    int nKeys = 0;
+    while (sqlite3_step(p) == SQLITE_ROW)
+    {
+        const char* sName = reinterpret_cast<const char*>(sqlite3_column_text(p, 0));
+        const char* sType = reinterpret_cast<const char*>(sqlite3_column_text(p, 1));
+        if (++nKeys == 1 && sName && sType && sqlite3_stricmp(sType, "INTEGER") == 0)
+            sKey = sName;
+    }
+    sqlite3_finalize(p);
+    if (nKeys != 1 || sKey.empty())
+        return -1;
+    int nParam = 0;
+    for (size_t i = 0; i < aColumns.size(); ++i)
+    {
+        if (aValues[i] != "?")
+            continue;
+        if (sqlite3_stricmp(aColumns[i].c_str(), sKey.c_str()) == 0)
+            return nParam;
+        ++nParam;
+    }
+    return -1;
+}
+
+const tcSQLiteDirectWriter::tsInsert* tcSQLiteDirectWriter::Prepared(const std::string& sStatement,
+                                                                   std::wstring& sError)
+{
+    auto it = m_mapInserts.find(sStatement);
+    if (it != m_mapInserts.end())
+        return &it->second;
+    tsInsert ins;
+    if (sqlite3_prepare_v3(m_pDb, sStatement.c_str(), static_cast<int>(sStatement.size()), SQLITE_PREPARE_PERSISTENT,
+                           &ins.p, nullptr) != SQLITE_OK)
+    {
+        const char* s = sqlite3_errmsg(m_pDb);
+        sError = L"the insert was refused: " + tDbFromUTF8(s, strlen(s));
+        return nullptr;
+    }
+    ins.nKey = KeyValueOf(sStatement);
+    return &m_mapInserts.emplace(sStatement, ins).first->second;
+}
+
+bool tcSQLiteDirectWriter::WriteRow(const tsBatch& b, size_t i, sqlite3_stmt* p, std::wstring& sError)
 {
     auto fail = [&](const wchar_t* sWhat) {
         const char* s = sqlite3_errmsg(m_pDb);
         sError = std::wstring(sWhat) + L": " + tDbFromUTF8(s, strlen(s));
+        sqlite3_reset(p);
         return false;
     };
+    for (size_t k = 0; k < b.aColumns.size(); ++k)
+    {
+        const tsBatch::tsColumn& c = b.aColumns[k];
+        const int n = static_cast<int>(k + 1);
+        int r;
+        if (c.nType == DB_COL_INTEGER)
+            r = sqlite3_bind_int(p, n, c.aInts[i]);
+        else if (c.nType == DB_COL_REAL)
+            r = sqlite3_bind_double(p, n, static_cast<double>(c.aReals[i]));
+        else if (c.nType == DB_COL_DATETIME)
+        {
+            // The rows of one write mostly share their stamp.
+            const tsDbTimestamp& t = c.aTimes[i];
+            const tsDbTimestamp& l = m_tLastTime;
+            if (m_nLastTime < 0 || t.year != l.year || t.month != l.month || t.day != l.day || t.hour != l.hour ||
+                t.minute != l.minute || t.second != l.second || t.fraction != l.fraction)
+            {
+                m_tLastTime = t;
+                m_nLastTime = tFormatTimestamp(t, m_sLastTime, sizeof m_sLastTime);
+            }
+            r = sqlite3_bind_text(p, n, m_sLastTime, m_nLastTime, SQLITE_TRANSIENT);
+        }
+        else if (tIsTextType(c.nType))
+        {
+            const size_t nStart = i ? c.aEnds[i - 1] : 0;
+            const char* s = c.sTexts.data() + nStart;
+            const size_t nBytes = c.aEnds[i] - nStart;
+            r = b.bWide ? sqlite3_bind_text16(p, n, s, static_cast<int>(nBytes), SQLITE_STATIC)
+                        : sqlite3_bind_text(p, n, s, static_cast<int>(nBytes), SQLITE_STATIC);
+        }
+        else
+            r = sqlite3_bind_null(p, n);
+        if (r != SQLITE_OK)
+            return fail(L"a value could not be bound");
+    }
+    if (sqlite3_step(p) != SQLITE_DONE)
+        return fail(L"a row could not be written");
+    sqlite3_reset(p);
+    return true;
+}
+
+bool tcSQLiteDirectWriter::WriteBatch(const tsBatch& b, std::wstring& sError)
+{
     // A full disk can end the transaction inside the library: a later
     // write would then be committed on its own.
     if (sqlite3_get_autocommit(m_pDb))
@@ -311,57 +481,73 @@ bool tcSQLiteDirectWriter::WriteBatch(const tsBatch& b, std::wstring& sError)
         sError = L"the database ended the transaction after an earlier failure";
         return false;
     }
-    sqlite3_stmt*& p = m_mapInserts[b.sStatement];
-    if (!p && sqlite3_prepare_v3(m_pDb, b.sStatement.c_str(), static_cast<int>(b.sStatement.size()),
-                                 SQLITE_PREPARE_PERSISTENT, &p, nullptr) != SQLITE_OK)
-    {
-        m_mapInserts.erase(b.sStatement);
-        return fail(L"the insert was refused");
-    }
-    if (sqlite3_bind_parameter_count(p) != static_cast<int>(b.aColumns.size()))
+    const tsInsert* pInsert = Prepared(b.sStatement, sError);
+    if (!pInsert)
+        return false;
+    if (sqlite3_bind_parameter_count(pInsert->p) != static_cast<int>(b.aColumns.size()))
     {
         sError = L"the insert's values do not match its statement";
         return false;
     }
-    char sTime[64];
     for (size_t i = 0; i < b.nRows; ++i)
-    {
-        for (size_t k = 0; k < b.aColumns.size(); ++k)
-        {
-            const tsBatch::tsColumn& c = b.aColumns[k];
-            const int n = static_cast<int>(k + 1);
-            int r;
-            if (c.nType == DB_COL_INTEGER)
-                r = sqlite3_bind_int(p, n, c.aInts[i]);
-            else if (c.nType == DB_COL_REAL)
-                r = sqlite3_bind_double(p, n, static_cast<double>(c.aReals[i]));
-            else if (c.nType == DB_COL_DATETIME)
-                r = sqlite3_bind_text(p, n, sTime, tFormatTimestamp(c.aTimes[i], sTime, sizeof sTime), SQLITE_TRANSIENT);
-            else if (tIsTextType(c.nType))
-            {
-                const size_t nStart = i ? c.aEnds[i - 1] : 0;
-                const char* s = c.sTexts.data() + nStart;
-                const size_t nBytes = c.aEnds[i] - nStart;
-                r = b.bWide ? sqlite3_bind_text16(p, n, s, static_cast<int>(nBytes), SQLITE_STATIC)
-                            : sqlite3_bind_text(p, n, s, static_cast<int>(nBytes), SQLITE_STATIC);
-            }
-            else
-                r = sqlite3_bind_null(p, n);
-            if (r != SQLITE_OK)
-            {
-                sqlite3_reset(p);
-                return fail(L"a value could not be bound");
-            }
-        }
-        if (sqlite3_step(p) != SQLITE_DONE)
-        {
-            fail(L"a row could not be written");
-            sqlite3_reset(p);
+        if (!WriteRow(b, i, pInsert->p, sError))
             return false;
-        }
-        sqlite3_reset(p);
-    }
     return true;
+}
+
+bool tcSQLiteDirectWriter::WriteHeld()
+{
+    if (m_aHeld.empty())
+        return true;
+    std::vector<std::unique_ptr<tsBatch>> aHeld;
+    aHeld.swap(m_aHeld);
+    std::wstring sError;
+    bool bOk = true;
+    if (sqlite3_get_autocommit(m_pDb))
+    {
+        sError = L"the database ended the transaction after an earlier failure";
+        bOk = false;
+    }
+    // One table after another, as they first came, each in key order; the
+    // rows of one key keep their order, so that a repeated key fails as it
+    // would have.
+    struct tsRow
+    {
+        int32_t nKey;
+        uint32_t nBatch;
+        uint32_t nRow;
+    };
+    std::vector<tsRow> aRows;
+    std::vector<bool> aDone(aHeld.size(), false);
+    for (size_t i = 0; i < aHeld.size() && bOk; ++i)
+    {
+        if (aDone[i])
+            continue;
+        const tsInsert& ins = m_mapInserts[aHeld[i]->sStatement];
+        aRows.clear();
+        for (size_t j = i; j < aHeld.size(); ++j)
+        {
+            if (aDone[j] || aHeld[j]->sStatement != aHeld[i]->sStatement)
+                continue;
+            aDone[j] = true;
+            const std::vector<int32_t>& aKeys = aHeld[j]->aColumns[static_cast<size_t>(ins.nKey)].aInts;
+            for (size_t r = 0; r < aHeld[j]->nRows; ++r)
+                aRows.push_back({aKeys[r], static_cast<uint32_t>(j), static_cast<uint32_t>(r)});
+        }
+        std::stable_sort(aRows.begin(), aRows.end(), [](const tsRow& a, const tsRow& b) { return a.nKey < b.nKey; });
+        for (const tsRow& r : aRows)
+            if (!(bOk = WriteRow(*aHeld[r.nBatch], r.nRow, ins.p, sError)))
+                break;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto& p : aHeld)
+        m_aFree.push_back(std::move(p));
+    if (!bOk && !m_bFailed)
+    {
+        m_bFailed = true;
+        m_sError = sError;
+    }
+    return bOk;
 }
 
 bool tcSQLiteDirectWriter::Commit()
@@ -386,10 +572,11 @@ bool tcSQLiteDirectWriter::Rollback()
         m_bDrop = true;
     }
     Drain();
+    m_aHeld.clear();
     if (!m_pDb || !m_bInTransaction)
         return true;
-    for (auto& [s, p] : m_mapInserts)
-        sqlite3_reset(p);
+    for (auto& [s, ins] : m_mapInserts)
+        sqlite3_reset(ins.p);
     m_bRolledBack = true;
     m_bInTransaction = false;
     // A full disk may have ended the transaction already.
@@ -401,10 +588,10 @@ bool tcSQLiteDirectWriter::Rollback()
 bool tcSQLiteDirectWriter::Finish()
 {
     Drain();
-    if (!Usable())
+    if (!Usable() || !WriteHeld())
         return false;
-    for (auto& [s, p] : m_mapInserts)
-        sqlite3_finalize(p);
+    for (auto& [s, ins] : m_mapInserts)
+        sqlite3_finalize(ins.p);
     m_mapInserts.clear();
     if (sqlite3_exec(m_pDb, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
     {

@@ -22,7 +22,9 @@ struct sqlite3_stmt;
 // into one transaction: the connection's commits are held until Finish, so
 // that a program killed meanwhile leaves none of these writes behind.
 // Rows are stepped on a thread of the writer's own while the caller makes
-// the next ones; a failed row is reported by the calls after it.
+// the next ones; a failed row is reported by the calls after it. The rows
+// of a table keyed by an integer (its row number) are held and go in in
+// key order before the next statement, so that its B-tree only appends.
 class tcSQLiteDirectWriter : public tiDbDirectWriter
 {
 public:
@@ -32,7 +34,8 @@ public:
     tcSQLiteDirectWriter& operator=(const tcSQLiteDirectWriter&) = delete;
 
     // Opens the existing file, takes its write lock (waiting up to nBusyMs)
-    // and checks that sTable is there and empty; false with LastError.
+    // and checks that sTable is there and empty; false with LastError. A
+    // file of empty tables only (one just made) is first given larger pages.
     bool Open(const std::wstring& sFile, const std::wstring& sTable, int nBusyMs);
     bool Exec(const std::wstring& sStatement, const std::vector<tsDbParam>& aParams) override;
     bool InsertRows(const std::string& sStatement, const std::vector<tsDbRowValues>& aColumns, size_t nRows,
@@ -41,7 +44,8 @@ public:
     bool Commit() override;
     // Undoes every write so far; later writes are refused.
     bool Rollback() override;
-    // Commits all writes; false with LastError.
+    // Commits all writes; false with LastError, and nothing committed,
+    // once a write failed.
     bool Finish();
     std::wstring LastError() const override;
     // Whether a write or the commit failed (not merely refused after a
@@ -50,16 +54,35 @@ public:
 
 private:
     struct tsBatch;
+    // A prepared insert; nKey is the value that is its table's integer key
+    // (-1: none, the rows go in as they come).
+    struct tsInsert
+    {
+        sqlite3_stmt* p = nullptr;
+        int nKey = -1;
+    };
     bool Fail(const std::wstring& sWhat);
     bool Usable();
     void Close();
-    // Waits until the rows handed over are written or dropped.
+    // Waits until the rows handed over are written, held or dropped.
     void Drain() const;
     void Work();
+    const tsInsert* Prepared(const std::string& sStatement, std::wstring& sError);
+    int KeyValueOf(const std::string& sStatement) const;
+    bool WriteRow(const tsBatch& b, size_t nRow, sqlite3_stmt* p, std::wstring& sError);
     bool WriteBatch(const tsBatch& b, std::wstring& sError);
+    // Writes the held rows in key order; called while the rows' thread
+    // waits. False with LastError.
+    bool WriteHeld();
 
     sqlite3* m_pDb = nullptr;
-    std::map<std::string, sqlite3_stmt*> m_mapInserts;
+    std::map<std::string, tsInsert> m_mapInserts;
+    // The batches of keyed tables not written yet, as they came.
+    std::vector<std::unique_ptr<tsBatch>> m_aHeld;
+    // The date-time bound last, as text.
+    tsDbTimestamp m_tLastTime;
+    char m_sLastTime[64] = {};
+    int m_nLastTime = -1;
     bool m_bInTransaction = false;
     bool m_bRolledBack = false;
     bool m_bFailed = false;

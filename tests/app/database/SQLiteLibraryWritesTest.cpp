@@ -5,6 +5,7 @@
 #include "database/vkODBCBulkSQLite.h"
 
 #include "database/vkDbConnection.h"
+#include "database/vkDbCursor.h"
 #include "foundation/vkProgressDialog.h"
 #include "settings/vkConfig.h"
 #include "io/vkExportOptions.h"
@@ -246,5 +247,114 @@ TEST(SQLiteLibraryWrites, AFailureIsSaidAndTheNewFileRemoved)
         EXPECT_EQ(tExport(tb.doc, sFile, sLog, &sErrors), -1);
         EXPECT_FALSE(sErrors.empty() && sLog.find("rror") == std::string::npos) << "the failure is said";
         EXPECT_FALSE(wxFileExists(wxString::FromUTF8(sFile)));
+    }
+}
+
+namespace
+{
+// What the shell prints for the statements given, one line per row.
+std::string tShell(const std::string& sFile, const std::string& sStatements)
+{
+    std::string sOut;
+    RunProgram({"/usr/bin/sqlite3", sFile, sStatements}, "", &sOut);
+    return sOut;
+}
+
+// An integer column of a batch of rows.
+tsDbRowValues tInts(const std::vector<int32_t>& a)
+{
+    tsDbRowValues v;
+    v.nType = DB_COL_INTEGER;
+    v.pInts = a.data();
+    return v;
+}
+}
+
+// A new file is laid out for its reads: large pages, and the rows of a
+// table keyed by its row number in key order whatever order the document
+// gave them (its leaves follow one another in the file).
+TEST(SQLiteLibraryWrites, ANewFileHasLargePagesAndItsKeyedRowsInKeyOrder)
+{
+    tsDbConnectInfo info;
+    std::string sWhy;
+    ASSERT_TRUE(BackendConnectInfo(BACKEND_SQLITE, info, &sWhy)) << sWhy;
+    tcNoUserInteraction noUser;
+    qsave::tcSaveTermbase tb;
+    // Listed by name, "filler 10" before "filler 2": not in the order of
+    // their IDs.
+    tAddEntries(tb, 2000);
+    const std::string sFile = MakeTempDir("sqlite-layout") + "/layout.sqlite";
+    std::string sLog, sErrors;
+    ASSERT_EQ(tExport(tb.doc, sFile, sLog, &sErrors), 1) << sErrors;
+    EXPECT_EQ(tShell(sFile, "PRAGMA page_size;"), "16384\n");
+    EXPECT_EQ(tShell(sFile, "PRAGMA integrity_check;"), "ok\n");
+    const std::string sLeaves =
+        tShell(sFile, "SELECT pageno FROM dbstat WHERE name = 'wq_entries' AND pagetype = 'leaf' ORDER BY path;");
+    std::istringstream in(sLeaves);
+    std::vector<long> aPages;
+    for (long n; in >> n;)
+        aPages.push_back(n);
+    ASSERT_GT(aPages.size(), 10u) << sLeaves;
+    size_t nBackwards = 0;
+    for (size_t i = 1; i < aPages.size(); ++i)
+        nBackwards += aPages[i] < aPages[i - 1];
+    EXPECT_EQ(nBackwards, 0u) << sLeaves;
+}
+
+// The rows held back for key order are in the table for the next
+// statement, and a repeated key among them fails the writes with its reason.
+TEST(SQLiteLibraryWrites, HeldRowsAreThereForTheNextStatementAndARepeatedKeyFails)
+{
+    const std::string sDir = MakeTempDir("sqlite-held-rows");
+    const std::string sTables = "CREATE TABLE k (node_id INTEGER NOT NULL, n INTEGER, PRIMARY KEY (node_id));"
+                                "CREATE TABLE c (n INTEGER); CREATE TABLE plain (a INTEGER, b INTEGER);";
+    const std::string sKeyed = "INSERT INTO k (node_id,n) VALUES (?,?)";
+    const std::string sPlain = "INSERT INTO plain (a,b) VALUES (?,?)";
+    struct tsCase
+    {
+        std::vector<int32_t> aKeys;
+        bool bFinished;
+        const char* sTable;
+    };
+    for (const tsCase& c : {tsCase{{5, 1, 4, 2, 3}, true, "1|10\n2|20\n3|30\n4|40\n5|50\n"},
+                            tsCase{{2, 1, 2}, false, ""}})
+    {
+        SCOPED_TRACE(c.aKeys.size());
+        const std::string sFile = sDir + "/held" + std::to_string(c.aKeys.size()) + ".sqlite";
+        tShell(sFile, sTables);
+        auto pWriter = std::make_unique<tcSQLiteDirectWriter>();
+        tcSQLiteDirectWriter& w = *pWriter;
+        ASSERT_TRUE(w.Open(std::wstring(sFile.begin(), sFile.end()), L"c", 1000)) << Narrow(w.LastError());
+        std::vector<int32_t> aValues;
+        for (int32_t n : c.aKeys)
+            aValues.push_back(n * 10);
+        // Two batches, as the connection sends them; a table without key
+        // between them.
+        const size_t nFirst = 2;
+        const std::vector<int32_t> aKeys1(c.aKeys.begin(), c.aKeys.begin() + nFirst);
+        const std::vector<int32_t> aKeys2(c.aKeys.begin() + nFirst, c.aKeys.end());
+        const std::vector<int32_t> aValues1(aValues.begin(), aValues.begin() + nFirst);
+        const std::vector<int32_t> aValues2(aValues.begin() + nFirst, aValues.end());
+        ASSERT_TRUE(w.InsertRows(sKeyed, {tInts(aKeys1), tInts(aValues1)}, nFirst, false));
+        ASSERT_TRUE(w.InsertRows(sPlain, {tInts(aKeys1), tInts(aValues1)}, nFirst, false));
+        ASSERT_TRUE(w.InsertRows(sKeyed, {tInts(aKeys2), tInts(aValues2)}, aKeys2.size(), false));
+        const bool bCounted = w.Exec(L"INSERT INTO c SELECT count(*) FROM k", {});
+        EXPECT_EQ(bCounted, c.bFinished);
+        EXPECT_EQ(w.Finish(), c.bFinished);
+        EXPECT_EQ(w.Failed(), !c.bFinished);
+        const std::string sError = Narrow(w.LastError());
+        // Whatever was not committed goes with the writer.
+        pWriter.reset();
+        EXPECT_EQ(tShell(sFile, "SELECT * FROM k;"), c.sTable);
+        if (c.bFinished)
+        {
+            EXPECT_EQ(tShell(sFile, "SELECT * FROM c;"), "5\n") << "the held rows were in for the count";
+            EXPECT_EQ(tShell(sFile, "SELECT * FROM plain;"), "5|50\n1|10\n");
+        }
+        else
+        {
+            EXPECT_NE(sError.find("UNIQUE constraint failed"), std::string::npos) << sError;
+            EXPECT_EQ(tShell(sFile, "SELECT count(*) FROM plain;"), "0\n") << "nothing was committed";
+        }
     }
 }
