@@ -15,6 +15,7 @@
 #include "model/vkDocument.h"
 #include "model/vkLanguage.h"
 #include "options/DlgSelectSortMethod.h"
+#include "options/vkSortMethods.h"
 #include "services/vkTextInput.h"
 #include "services/vkUsageLog.h"
 
@@ -404,6 +405,7 @@ void CSortingConfig::OnConfigureSortMethod(wxCommandEvent&)
 
     wxMemoryOutputStream backup;
     pSort->SaveCfgBlock(&backup);
+    const tcSortConfigureOwner owner(wxGetTopLevelParent(this));
     if (pSort->ConfigureSortMethod())
     {
         {

@@ -547,12 +547,26 @@ bool tcSortLua::ReadCfgBlock(wxInputStream* pIn)
     return true;
 }
 
+namespace
+{
+wxWindow* g_pSortConfigureOwner = nullptr;
+}
+
+tcSortConfigureOwner::tcSortConfigureOwner(wxWindow* pOwner) : m_pPrevious(g_pSortConfigureOwner)
+{
+    g_pSortConfigureOwner = pOwner;
+}
+
+tcSortConfigureOwner::~tcSortConfigureOwner() { g_pSortConfigureOwner = m_pPrevious; }
+
+wxWindow* tcSortConfigureOwner::Get() { return g_pSortConfigureOwner; }
+
 bool tcSortLua::ConfigureSortMethod()
 {
     tcDebugInfo di("ConfigureSortMethod");
     std::vector<tsTextInputField> aFields;
     aFields.emplace_back(L"Script", m_sScript, false, true, false, -1, false, false);
-    if (!tShowTextInputDialog(nullptr, aFields, nullptr, L"Edit script"))
+    if (!tShowTextInputDialog(tcSortConfigureOwner::Get(), aFields, nullptr, L"Edit script"))
         return false;
     ChangeScript(aFields[0].m_sResult);
     return true;

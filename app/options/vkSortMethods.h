@@ -12,6 +12,7 @@
 #include <vector>
 
 class tcDocument;
+class wxWindow;
 
 extern const char* const g_sSortGUIDWelsh;
 extern const char* const g_sSortGUIDLua;
@@ -132,6 +133,23 @@ private:
     long long m_nSpentNs = 0;
     bool m_bGaveUp = false;
     bool m_bFailed = false;
+};
+
+// While one lives, the boxes a sort method opens to configure itself (the Lua
+// script's) belong to pOwner: the sorting dialog that asks is modal, and a box
+// left to the main window would open behind it. Main thread only; nests.
+class tcSortConfigureOwner
+{
+public:
+    explicit tcSortConfigureOwner(wxWindow* pOwner);
+    ~tcSortConfigureOwner();
+    tcSortConfigureOwner(const tcSortConfigureOwner&) = delete;
+    tcSortConfigureOwner& operator=(const tcSortConfigureOwner&) = delete;
+    // The innermost owner; null outside one.
+    static wxWindow* Get();
+
+private:
+    wxWindow* m_pPrevious;
 };
 
 tcSort* tCreateWelshSort();

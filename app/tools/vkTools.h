@@ -138,6 +138,11 @@ bool tCopyField(tcDocument* pDoc, tcEntry* pEntry, tcNode* pNode, tcElement* pEl
 void tEditSection();
 void tAddSection();
 void tDeleteSelectedSection();
+// The same tools with their boxes over pParent: the section editor, which is
+// modal, asks through these so that no box opens behind it.
+void tEditSectionOver(wxWindow* pParent);
+void tAddSectionOver(wxWindow* pParent);
+void tDeleteSelectedSectionOver(wxWindow* pParent);
 void tSectionEditor();
 
 void tConvertAttributeToPCDATA();

@@ -45,8 +45,9 @@ bool tAskYesNo(const std::wstring& sText, const char* sTitleKey)
     return tPromptMessageBox(sText, tLocText(sTitleKey), wxYES_NO | wxICON_WARNING, wxNO) == wxYES;
 }
 
-// The common refusals; the selected section window when all pass.
-tiSectionFace* tSectionToolWindow()
+// The common refusals, told over pParent; the selected section window when
+// all pass.
+tiSectionFace* tSectionToolWindow(wxWindow* pParent)
 {
     tiFrameFace* pFrame = tFrameFace();
     if (!pFrame)
@@ -58,34 +59,38 @@ tiSectionFace* tSectionToolWindow()
         if (g_App.GetCurrentDoc())
             tToolWindowNotReady();
         else
-            tMessageBox(L"Please first open or select the desired document");
+            tMessageBox(L"Please first open or select the desired document", nullptr, 0, pParent);
         return nullptr;
     }
     if (!pWindow->IsLanguageSection())
     {
         tMessageBox(L"This is not yet supported for generic XML documents, or other documents that don't have a "
-                    L"multi-section Vantor/wqTerm/wqDatabase-style DTD");
+                    L"multi-section Vantor/wqTerm/wqDatabase-style DTD",
+                    nullptr, 0, pParent);
         return nullptr;
     }
     if (tIsCurrentIODatabase(pWindow->GetDocument()))
     {
         tMessageBox(L"This cannot be performed directly on ODBC datasources, but you can work around this by first "
                     L"doing 'Save as' to a Vantor file (or wqTerm/wqDatabase file, as relevant) and then re-save as "
-                    L"ODBC afterwards.");
+                    L"ODBC afterwards.",
+                    nullptr, 0, pParent);
         return nullptr;
     }
     if (!tUserHasPrivilege(100, pWindow->GetDocument()))
     {
-        tMessageBox(L"Sorry, you currently need DTD edit privileges in order to carry out this action");
+        tMessageBox(L"Sorry, you currently need DTD edit privileges in order to carry out this action", nullptr, 0,
+                    pParent);
         return nullptr;
     }
     return pWindow;
 }
 
-void tAdvancedUsersWarning()
+void tAdvancedUsersWarning(wxWindow* pParent)
 {
     tMessageBox(L"Warning: This functionality is for advanced users only. Use only if you know what you are doing, "
-                L"and test first on a copy of your data before attempting this on your actual data.");
+                L"and test first on a copy of your data before attempting this on your actual data.",
+                nullptr, 0, pParent);
 }
 
 void tLogFields(const std::vector<tsTextInputField>& aFields)
@@ -102,10 +107,12 @@ std::wstring tSectionName(tcNode* pSection)
 }
 }  // namespace
 
-void tEditSection()
+void tEditSection() { tEditSectionOver(nullptr); }
+
+void tEditSectionOver(wxWindow* pParent)
 {
     vkLog(L"tEditSection");
-    tiSectionFace* pWindow = tSectionToolWindow();
+    tiSectionFace* pWindow = tSectionToolWindow(pParent);
     if (!pWindow)
         return;
     tcNode* pSection = pWindow->GetLanguage();
@@ -116,7 +123,7 @@ void tEditSection()
     const std::wstring sLang = tGetXMLLang(pSection);
     std::vector<tsTextInputField> aFields = {tsTextInputField(L"Name", sName),
                                              tsTextInputField(L"xml:lang", sLang)};
-    if (!tShowTextInputDialog(nullptr, aFields, L"Edit section details", L"Edit section details"))
+    if (!tShowTextInputDialog(pParent, aFields, L"Edit section details", L"Edit section details"))
         return;
     tLogFields(aFields);
     if (aFields[0].m_sResult == sName && aFields[1].m_sResult == sLang)
@@ -131,11 +138,13 @@ void tEditSection()
         pFrame->UpdateTabTitles();
 }
 
-void tAddSection()
+void tAddSection() { tAddSectionOver(nullptr); }
+
+void tAddSectionOver(wxWindow* pParent)
 {
     vkLog(L"tAddSection");
-    tAdvancedUsersWarning();
-    tiSectionFace* pWindow = tSectionToolWindow();
+    tAdvancedUsersWarning(pParent);
+    tiSectionFace* pWindow = tSectionToolWindow(pParent);
     if (!pWindow)
         return;
     tcDocument* pDoc = pWindow->GetDocument();
@@ -146,7 +155,7 @@ void tAddSection()
                    "MESSAGETITLE_WARNING"))
         return;
     std::vector<tsTextInputField> aFields = {tsTextInputField(L"[Optional] Name", L"")};
-    if (!tShowTextInputDialog(nullptr, aFields, L"Enter details for new section", L"Enter details for new section"))
+    if (!tShowTextInputDialog(pParent, aFields, L"Enter details for new section", L"Enter details for new section"))
         return;
     tLogFields(aFields);
     tcDictionary* pRoot = pDoc->GetDictionary();
@@ -162,11 +171,13 @@ void tAddSection()
         pFrame->OnSectionsChanged();
 }
 
-void tDeleteSelectedSection()
+void tDeleteSelectedSection() { tDeleteSelectedSectionOver(nullptr); }
+
+void tDeleteSelectedSectionOver(wxWindow* pParent)
 {
     vkLog(L"tDeleteSelectedSection");
-    tAdvancedUsersWarning();
-    tiSectionFace* pWindow = tSectionToolWindow();
+    tAdvancedUsersWarning(pParent);
+    tiSectionFace* pWindow = tSectionToolWindow(pParent);
     if (!pWindow)
         return;
     tcDocument* pDoc = pWindow->GetDocument();
@@ -287,6 +298,8 @@ void CEditSections::OnListItemActivated(wxListEvent& event)
 void CEditSections::OnCommandGeneric(wxCommandEvent& event)
 {
     const std::wstring sCommand = m_ControlMap.GetControlNameFromID(event.GetId());
+    // The editor is modal: its boxes come over it, not behind it.
+    wxWindow* const pOwner = wxGetTopLevelParent(this);
     vkLog(L"Command:%s", sCommand.c_str());
     if (!tUserHasPrivilege(100, m_pDoc))
     {
@@ -296,24 +309,25 @@ void CEditSections::OnCommandGeneric(wxCommandEvent& event)
     if (tIsCurrentIODatabase(m_pDoc))
     {
         tMessageBox(L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by "
-                    L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
+                    L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.",
+                    nullptr, 0, pOwner);
         return;
     }
     auto tRefreshPreviews = [] { RefreshAllPreviewWindows(); };
     if (sCommand == L"Edit")
     {
-        tEditSection();
+        tEditSectionOver(pOwner);
         RefreshSectionList();
         tRefreshPreviews();
     }
     else if (sCommand == L"Delete")
     {
-        tDeleteSelectedSection();
+        tDeleteSelectedSectionOver(pOwner);
         RefreshSectionList();
     }
     else if (sCommand == L"Add")
     {
-        tAddSection();
+        tAddSectionOver(pOwner);
         RefreshSectionList();
     }
     else if (sCommand == L"MoveUp" || sCommand == L"MoveDown")

@@ -5,6 +5,7 @@
 // by the prompt layer's answerers.
 #include "options/DlgConfigureSorting.h"
 #include "options/DlgSelectSortMethod.h"
+#include "options/vkSortMethods.h"
 
 #include "foundation/vkGUID.h"
 #include "foundation/vkPrompt.h"
@@ -744,6 +745,35 @@ TEST_F(SortingConfig, ConfigureIsRolledBackWhenThePluginAnswersFalse)
                                           static_cast<const unsigned char*>(pForward->GetCfgData()) +
                                               pForward->GetCfgSize());
     EXPECT_NE(aNow, aBlock) << "the stored block follows the accepted configuration";
+}
+
+// The Lua sort's script box belongs to the sorting dialog, so that a window
+// manager shows it over that modal dialog rather than behind it, out of the
+// user's reach; left with Cancel, the script stays.
+TEST_F(SortingConfig, TheScriptBoxComesOverTheDialog)
+{
+    const std::wstring sScript = L"function main(a, b) return 0 end";
+    auto* pMethod = new tcSortMethod;
+    auto* pLua = new tcSortLua;
+    pLua->SetScript(sScript);
+    pMethod->SetSort(pLua);
+    pMethod->SetName(L"Script");
+    Doc().AddSortMethod(pMethod);
+    CSortingConfig* p = Open();
+    SelectMethod(0);
+    ASSERT_TRUE(p->m_pBtnConfigure->IsEnabled());
+    tPromptSetTextAnswerer(nullptr);
+    std::vector<wxWindow*> aOwners;
+    tPromptSetDialogDriver([&](wxDialog* pBox) {
+        aOwners.push_back(pBox->GetParent() ? wxGetTopLevelParent(pBox->GetParent()) : nullptr);
+        pBox->EndModal(wxID_CANCEL);
+    });
+    Press(ID_SORTCFG_CONFIGURE);
+    tPromptSetDialogDriver(nullptr);
+    EXPECT_EQ(aOwners, std::vector<wxWindow*>{m_pDlg});
+    EXPECT_EQ(pLua->GetScript(), sScript);
+    EXPECT_EQ(tcSortConfigureOwner::Get(), nullptr) << "the owner ends with the handler";
+    EXPECT_FALSE(Changed());
 }
 
 TEST_F(SortingConfig, SaveAndLoadThroughTheFileChooserAndABrokenFileIsReported)

@@ -204,6 +204,67 @@ TEST_F(SectionTools, EditorMovesUpWithTabLabels)
     EXPECT_EQ(static_cast<CWQWindow*>(m_pFrame->GetSectionWindow(pFrench)), tGetWQWindow(0));
 }
 
+// The editor is modal: every box its tools open (the notice, the details,
+// the refusals) belongs to it, so that a window manager shows the box over
+// the editor rather than behind it, where the user could neither see nor
+// close it. Cancel and No leave the sections as they were.
+TEST_F(SectionTools, TheEditorsBoxesComeOverTheEditor)
+{
+    OpenFrame();
+    tcDocument* pDoc = MakeDoc(2);
+    m_pFrame->SetSelectedTabBySectionWindow(m_pFrame->GetSectionWindow(pDoc->GetSection(0)));
+    const struct
+    {
+        const wchar_t* sCommand;
+        int nAnswer;  // to the Yes/No questions, which have no box here
+        size_t nBoxes;
+    } aCases[] = {
+        {L"Edit", wxNO, 1},    // the details
+        {L"Add", wxYES, 2},    // the notice, then the details
+        {L"Delete", wxNO, 1},  // the notice
+    };
+    int nAnswer = wxNO;
+    tPromptSetAnswerer([&](const std::wstring&, const std::wstring&, long, int) { return nAnswer; });
+    wxDialog* pEditor = nullptr;
+    std::vector<wxWindow*> aOwners;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (pEditor)
+        {
+            aOwners.push_back(pDialog->GetParent() ? wxGetTopLevelParent(pDialog->GetParent()) : nullptr);
+            pDialog->EndModal(wxID_CANCEL);
+            return;
+        }
+        pEditor = pDialog;
+        CEditSections* pPanel = nullptr;
+        for (wxWindow* p : pDialog->GetChildren())
+            if (auto* pEdit = dynamic_cast<CEditSections*>(p))
+                pPanel = pEdit;
+        EXPECT_NE(pPanel, nullptr);
+        if (pPanel)
+            for (const auto& c : aCases)
+            {
+                aOwners.clear();
+                nAnswer = c.nAnswer;
+                wxCommandEvent command(wxEVT_TOOL, pPanel->m_ControlMap.GetControlID(c.sCommand));
+                command.SetEventObject(pPanel->m_pToolBar);
+                pPanel->GetEventHandler()->ProcessEvent(command);
+                EXPECT_EQ(aOwners, std::vector<wxWindow*>(c.nBoxes, pDialog)) << c.sCommand;
+            }
+        // A refusal is told over the editor too.
+        m_pFrame->GetSelectedSectionWindow()->m_bIsLanguage = false;
+        aOwners.clear();
+        tEditSectionOver(pDialog);
+        EXPECT_EQ(aOwners, std::vector<wxWindow*>{pDialog});
+        m_pFrame->GetSelectedSectionWindow()->m_bIsLanguage = true;
+        pDialog->EndModal(wxID_OK);
+    });
+    tCallHook("tSectionEditor", tServiceHooks().Commands.fSectionEditor);
+    ASSERT_NE(pEditor, nullptr);
+    ASSERT_EQ(pDoc->GetNumSections(), 2);
+    EXPECT_STREQ(pDoc->GetSection(0)->GetAttributeSByID(1), L"English");
+    EXPECT_STREQ(pDoc->GetSection(1)->GetAttributeSByID(1), L"French");
+}
+
 // Editing renames the section; an xml:lang of a list type stays.
 TEST_F(SectionTools, EditRenamesAndKeepsAListLanguage)
 {
