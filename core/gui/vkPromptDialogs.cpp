@@ -14,6 +14,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
 
 namespace
 {
@@ -70,9 +71,26 @@ private:
 };
 }
 
+namespace
+{
+// A box asked for while a modal dialog is up belongs over that dialog: given
+// the main window, the window manager may keep it under the dialog, out of
+// the user's reach, and the program looks hung.
+wxWindow* tParentForBox()
+{
+    for (wxWindowList::compatibility_iterator it = wxTopLevelWindows.GetLast(); it; it = it->GetPrevious())
+    {
+        wxDialog* pDialog = wxDynamicCast(it->GetData(), wxDialog);
+        if (pDialog && pDialog->IsModal() && pDialog->IsShown() && !pDialog->IsBeingDeleted())
+            return pDialog;
+    }
+    return wxTheApp->GetTopWindow();
+}
+} // namespace
+
 int tShowMessageDialog(const std::wstring& sText, const std::wstring& sTitle, long nStyle)
 {
-    wxMessageDialog dlg(wxTheApp->GetTopWindow(), wxString(sText), wxString(sTitle), nStyle);
+    wxMessageDialog dlg(tParentForBox(), wxString(sText), wxString(sTitle), nStyle);
     return dlg.ShowModal();
 }
 

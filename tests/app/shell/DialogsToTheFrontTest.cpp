@@ -426,6 +426,48 @@ TEST_F(DialogsToTheFrontUnderAWindowManager, EveryKindOfDialogStandsOverEachKind
     qtest::PumpEvents(100);
 }
 
+// A question asked while a modal dialog is up is that dialog's: given the
+// main window, the window manager may keep it under the dialog.
+TEST_F(DialogsToTheFrontUnderAWindowManager, AMessageAskedFromAModalDialogStandsOverThatDialog)
+{
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(600, 400));
+    pFrame->Show();
+    wxWindow* pTopBefore = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pFrame);
+    qtest::PumpEvents(300);
+    wxDialog options(pFrame, wxID_ANY, "Import options", wxDefaultPosition, wxSize(400, 300));
+    wxWindow* pBoxParent = nullptr;
+    unsigned long nTransientFor = 0;
+    int nAnswer = 0;
+    // One timer each: the box's loop runs inside the options' timer.
+    wxTimer ask, look;
+    tPromptSetDialogDriver([&](wxDialog* pDialog) {
+        if (pDialog == &options)
+        {
+            ask.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                nAnswer = tPromptMessageBox(L"Use the value?", L"Import options", wxYES_NO | wxICON_QUESTION, wxNO);
+                options.EndModal(wxID_OK);
+            });
+            ask.StartOnce(500);
+            return;
+        }
+        look.Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
+            pBoxParent = pDialog->GetParent();
+            nTransientFor = tFrontTransientFor(tFrontXWindowOf(pDialog));
+            tFrontEndDialog(pDialog);
+        });
+        look.StartOnce(1500);
+    });
+    options.ShowModal();
+    tPromptSetDialogDriver(nullptr);
+    EXPECT_EQ(pBoxParent, &options);
+    EXPECT_EQ(nTransientFor, tFrontXWindowOf(&options)) << "transient for the modal dialog";
+    EXPECT_NE(nAnswer, wxYES) << "closed, not answered Yes";
+    wxTheApp->SetTopWindow(pTopBefore);
+    pFrame->Destroy();
+    qtest::PumpEvents(100);
+}
+
 namespace
 {
 // The program's own operations under a window manager: every message they
