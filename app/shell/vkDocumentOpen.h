@@ -1,7 +1,8 @@
 // The pure parts of opening and loading documents that the frame uses and
 // tests check on their own: the document-name syntax, the load-error text,
-// recent-list labels, the load-error report file, and the read of an opened
-// data source that the frame and the early read share.
+// recent-list labels, the load-error report file, the read of an opened
+// data source that the frame and the early read share, and whether a load
+// is under way.
 #pragma once
 
 #include <functional>
