@@ -324,6 +324,14 @@ void tCloseOnSignal(int nSignal)
         tAfterHTMLScripts([nSignal] { tCloseOnSignal(nSignal); });
         return;
     }
+    // A dialog the load asked in has ended, but the load goes on with the
+    // window; it closes once the load has returned.
+    if (tDocumentLoadRunning())
+    {
+        vkLog(L"Signal %d: after the document's load", nSignal);
+        tAfterDocumentLoad([nSignal] { tCloseOnSignal(nSignal); });
+        return;
+    }
     vkLog(L"Signal %d: closing", nSignal);
     tKeepUnsavedOnSignal(nSignal);
     // Nothing is saved, so nothing this program holds stays held.

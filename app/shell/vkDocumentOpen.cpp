@@ -10,6 +10,7 @@
 #include "foundation/vkLocalisation.h"
 #include "services/vkLogsFolder.h"
 
+#include <wx/app.h>
 #include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -278,6 +279,49 @@ int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& b
     }
     pIO->SetProgressInterface(nullptr);
     return nResult;
+}
+
+namespace
+{
+int s_nDocumentLoadDepth = 0;
+std::vector<std::function<void()>> s_afAfterLoad;
+
+void tPostWhenNoLoad(std::function<void()> f)
+{
+    if (!wxTheApp)
+        return;
+    // A later load may have begun by the time the loop gets to it.
+    wxTheApp->CallAfter([f = std::move(f)]() mutable {
+        if (s_nDocumentLoadDepth > 0)
+            s_afAfterLoad.push_back(std::move(f));
+        else
+            f();
+    });
+}
+} // namespace
+
+tsDocumentLoadScope::tsDocumentLoadScope() { ++s_nDocumentLoadDepth; }
+
+tsDocumentLoadScope::~tsDocumentLoadScope()
+{
+    if (--s_nDocumentLoadDepth > 0 || s_afAfterLoad.empty())
+        return;
+    std::vector<std::function<void()>> af;
+    af.swap(s_afAfterLoad);
+    for (auto& f : af)
+        tPostWhenNoLoad(std::move(f));
+}
+
+bool tDocumentLoadRunning() { return s_nDocumentLoadDepth > 0; }
+
+void tAfterDocumentLoad(std::function<void()> f)
+{
+    if (!f)
+        return;
+    if (s_nDocumentLoadDepth > 0)
+        s_afAfterLoad.push_back(std::move(f));
+    else
+        tPostWhenNoLoad(std::move(f));
 }
 
 std::wstring tLocOrEmpty(const char* sKey)

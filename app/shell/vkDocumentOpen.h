@@ -1,9 +1,11 @@
 // The pure parts of opening and loading documents that the frame uses and
 // tests check on their own: the document-name syntax, the load-error text,
-// recent-list labels, the load-error report file, and the read of an opened
-// data source that the frame and the early read share.
+// recent-list labels, the load-error report file, the read of an opened
+// data source that the frame and the early read share, and whether a load
+// is under way.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,21 @@ bool tXMLOpensWithGenericImporter(const std::wstring& sPath);
 // failed). With a dialog, each step moves it on and its cancel stops the read
 // between two steps (bCancelled, result 0); without one nothing is shown.
 int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled);
+
+// A load of a document into the frame turns the event loop below it (its
+// progress, an import's own questions) and goes on with the frame and the
+// document afterwards; what would close them waits until it has returned.
+struct tsDocumentLoadScope
+{
+    tsDocumentLoadScope();
+    ~tsDocumentLoadScope();
+    tsDocumentLoadScope(const tsDocumentLoadScope&) = delete;
+    tsDocumentLoadScope& operator=(const tsDocumentLoadScope&) = delete;
+};
+bool tDocumentLoadRunning();
+// Runs f from the event loop once no load runs (at its next turn when none
+// does).
+void tAfterDocumentLoad(std::function<void()> f);
 
 // The catalogue text of the key, empty when the catalogue lacks it.
 std::wstring tLocOrEmpty(const char* sKey);
