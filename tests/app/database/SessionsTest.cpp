@@ -2344,18 +2344,7 @@ TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesNoSessionRunningAfterANormalEn
         EXPECT_EQ(t.a.m_nSessionID, nSession) << "the session goes on";
         // The program ends normally.
         t.a.EndSession();
-        t.Quiet();
-        int nState = -1;
-        if (t.b.m_pDb->ExecSql(L"SELECT state FROM " + t.sPrefix + L"sessions WHERE session_id = ?",
-                               {tsDbValue(nSession).m}) &&
-            t.b.m_pDb->GetNext())
-        {
-            int32_t v = 0;
-            if (t.b.m_pDb->GetDataInt(1, v))
-                nState = v;
-        }
-        t.b.m_pDb->CommitTrans();
-        EXPECT_EQ(nState, 0) << "the session ended normally";
+        EXPECT_EQ(tSessionState(t, nSession), 0) << "the session ended normally";
         // Ann's next start, once the program's process is gone, is told of
         // nothing.
         ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nSession}));

@@ -157,9 +157,8 @@ bool tOpenAndDismiss(std::initializer_list<const char*> asOpen, const std::strin
     return tWaitForWindowGone(sTitle);
 }
 
-// Customise DTD, after its question is answered: through its pages and
-// closed.
-bool tCustomiseDTD()
+// Customise DTD opened, its question answered.
+bool tOpenCustomiseDTD()
 {
     if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
         return false;
@@ -167,6 +166,15 @@ bool tCustomiseDTD()
     if (!tWaitForWindow("^Customise DTD"))
         return false;
     tSleepMs(1500);
+    return true;
+}
+
+// Customise DTD, after its question is answered: through its pages and
+// closed.
+bool tCustomiseDTD()
+{
+    if (!tOpenCustomiseDTD())
+        return false;
     // Through every one of its seven pages.
     tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down",
            "ctrl+Page_Down", "Escape"});
@@ -346,12 +354,8 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
          }},
         {"Customise DTD through its pages, closed by the window manager",
          [&] {
-             if (!tOpenByMenu({"alt+d", "d"}, "^Confirm$"))
+             if (!tOpenCustomiseDTD())
                  return false;
-             tKeys({"alt+y"});
-             if (!tWaitForWindow("^Customise DTD"))
-                 return false;
-             tSleepMs(1500);
              tKeys({"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"});
              tCloseByTheManager("^Customise DTD");
              return tWaitForWindowGone("^Customise DTD");
