@@ -80,7 +80,7 @@ wxWindow* tParentForBox()
 {
     for (wxWindowList::compatibility_iterator it = wxTopLevelWindows.GetLast(); it; it = it->GetPrevious())
     {
-        wxDialog* pDialog = wxDynamicCast(it->GetData(), wxDialog);
+        auto* pDialog = dynamic_cast<wxDialog*>(it->GetData());
         if (pDialog && pDialog->IsModal() && pDialog->IsShown() && !pDialog->IsBeingDeleted())
             return pDialog;
     }
