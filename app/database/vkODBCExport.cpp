@@ -445,6 +445,8 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
             return false;
         }
     const bool bStatistics = OptimiseIndexes();
+    if (pDirect)
+        vkLog(L"The rows of the new file are committed");
     if (!endDirect(true))
         return false;
     if (!bStatistics)
