@@ -10,6 +10,7 @@
 #include "model/vkUser.h"
 
 #include "../../support/vkDbDocumentFixture.h"
+#include "../../support/vkEndToEnd.h"
 #include "../../support/vkExportFixture.h"
 #include "../../support/vkSaveFixture.h"
 #include "../../support/vkTestProcess.h"
@@ -23,9 +24,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -34,15 +33,7 @@ namespace
 // Enough entries that the rows take a while to go in.
 constexpr int kEntries = 40000;
 
-std::string tReadAll(const std::string& sPath)
-{
-    std::ifstream in(sPath, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string tProgramLog(const std::string& sHome) { return tReadAll(sHome + "/state/wqTerm/wqTerm.log"); }
+std::string tProgramLog(const std::string& sHome) { return qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log"); }
 
 long long tFileSize(const std::string& sPath)
 {
@@ -56,35 +47,17 @@ bool tExists(const std::string& sPath)
     return stat(sPath.c_str(), &st) == 0;
 }
 
-pid_t tSpawn(const std::string& sHome, const std::string& sScript, bool bAutoExit, const std::string& sDoc)
+// The program on the document, running the script and staying after it,
+// with the home given.
+pid_t tSpawn(const std::string& sHome, const std::string& sScript, const std::string& sDoc)
 {
     qtest::tcEnvGuard home("HOME", sHome.c_str());
     qtest::tcEnvGuard state("XDG_STATE_HOME", (sHome + "/state").c_str());
     qtest::tcEnvGuard config("XDG_CONFIG_HOME", (sHome + "/config").c_str());
     qtest::tcEnvGuard data("XDG_DATA_HOME", (sHome + "/data").c_str());
     std::vector<std::string> aArgs = {std::string(QUARN_BIN_DIR) + "/wqTerm", "--nouserinteraction",
-                                      "--runluascript", sScript};
-    if (bAutoExit)
-        aArgs.push_back("--autoexit");
-    aArgs.push_back(sDoc);
+                                      "--runluascript", sScript, sDoc};
     return qtest::SpawnProgram(aArgs, "", nullptr);
-}
-
-// Waits for the program's end; false (and the program killed) after
-// nSeconds, scaled as the test's bounds.
-bool tWaitEnd(pid_t nPid, int nSeconds)
-{
-    const auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(nSeconds * 1000));
-    while (std::chrono::steady_clock::now() < tEnd)
-    {
-        const pid_t n = waitpid(nPid, nullptr, WNOHANG);
-        if (n == nPid || n < 0)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(nPid, SIGKILL);
-    waitpid(nPid, nullptr, 0);
-    return false;
 }
 
 int tEntriesOf(tcDocument& doc)
@@ -134,7 +107,7 @@ TEST(SaveAsKill, AKillDuringASaveAsIntoANewFileLeavesNoDocumentWithEntriesMissin
         ASSERT_GE(file.SaveAs(wxString::FromUTF8(sDoc).wc_str(), nullptr), 0);
         file.DetachDoc();
     }
-    const std::string sOriginal = tReadAll(sDoc);
+    const std::string sOriginal = qtest::ReadFile(sDoc);
     ASSERT_FALSE(sOriginal.empty());
 
     auto fSaveAsScript = [&](const std::string& sTarget) {
@@ -167,9 +140,8 @@ TEST(SaveAsKill, AKillDuringASaveAsIntoANewFileLeavesNoDocumentWithEntriesMissin
         const std::string sHome = qtest::MakeTempDir("saveas-kill-whole");
         const std::string sTarget = sHome + "/whole.sqlite";
         qtest::WriteFile(sHome + "/saveas.lua", fSaveAsScript(sTarget));
-        const pid_t nPid = tSpawn(sHome, sHome + "/saveas.lua", true, sDoc);
-        ASSERT_GT(nPid, 0);
-        ASSERT_TRUE(tWaitEnd(nPid, 300)) << tProgramLog(sHome);
+        const qe2e::tsRun run = qe2e::tRunAutoExit("--runluascript '" + sHome + "/saveas.lua' '" + sDoc + "'", sHome);
+        EXPECT_EQ(run.nExit, 0) << run.sStdout;
         ASSERT_NE(tProgramLog(sHome).find("SAVEAS true"), std::string::npos) << tProgramLog(sHome);
         ASSERT_NE(tProgramLog(sHome).find(kRows), std::string::npos) << "the rows go through the library";
         nWhole = tFileSize(sTarget);
@@ -203,7 +175,7 @@ TEST(SaveAsKill, AKillDuringASaveAsIntoANewFileLeavesNoDocumentWithEntriesMissin
         const std::string sHome = qtest::MakeTempDir("saveas-kill-run");
         const std::string sTarget = sHome + "/new.sqlite";
         qtest::WriteFile(sHome + "/saveas.lua", fSaveAsScript(sTarget));
-        const pid_t nPid = tSpawn(sHome, sHome + "/saveas.lua", false, sDoc);
+        const pid_t nPid = tSpawn(sHome, sHome + "/saveas.lua", sDoc);
         ASSERT_GT(nPid, 0);
         // The program stays after its script: a point not seen by the end
         // of the Save As is missed.
@@ -225,7 +197,7 @@ TEST(SaveAsKill, AKillDuringASaveAsIntoANewFileLeavesNoDocumentWithEntriesMissin
         ASSERT_NE(sLog.find("SAVEAS STARTS"), std::string::npos) << sLog;
         std::printf("killed %s: new file %lld bytes of %lld\n", point.sName, tFileSize(sTarget), nWhole);
 
-        EXPECT_TRUE(tReadAll(sDoc) == sOriginal) << "the native document is unchanged";
+        EXPECT_TRUE(qtest::ReadFile(sDoc) == sOriginal) << "the native document is unchanged";
         if (tExists(sTarget))
         {
             int nEntries = -1;
@@ -249,12 +221,11 @@ TEST(SaveAsKill, AKillDuringASaveAsIntoANewFileLeavesNoDocumentWithEntriesMissin
                                               "tLuaLog('NEXT START ENTRIES ' .. n)\n");
         const std::string sFirst = sHome + "/state/wqTerm/wqTerm.log";
         std::rename(sFirst.c_str(), (sFirst + ".killed").c_str());
-        const pid_t nNext = tSpawn(sHome, sHome + "/next.lua", true, sDoc);
-        ASSERT_GT(nNext, 0);
-        ASSERT_TRUE(tWaitEnd(nNext, 120)) << tProgramLog(sHome);
+        const qe2e::tsRun next = qe2e::tRunAutoExit("--runluascript '" + sHome + "/next.lua' '" + sDoc + "'", sHome);
+        EXPECT_EQ(next.nExit, 0) << next.sStdout;
         const std::string sNext = tProgramLog(sHome);
         EXPECT_NE(sNext.find("Earlier runs ended abnormally: 1"), std::string::npos) << sNext;
         EXPECT_NE(sNext.find("NEXT START ENTRIES " + std::to_string(nTotal)), std::string::npos) << sNext;
-        EXPECT_TRUE(tReadAll(sDoc) == sOriginal) << "the next start leaves the native document as it was";
+        EXPECT_TRUE(qtest::ReadFile(sDoc) == sOriginal) << "the next start leaves the native document as it was";
     }
 }
