@@ -445,6 +445,8 @@ bool tcODBC::WriteAll(tcProgress* pProgress)
             return false;
         }
     const bool bStatistics = OptimiseIndexes();
+    if (pDirect)
+        vkLog(L"The rows of the new file are committed");
     if (!endDirect(true))
         return false;
     if (!bStatistics)
@@ -578,6 +580,44 @@ int tcODBC::SaveAs(const wchar_t* sTarget, tcProgress* pProgress)
             }
             pEntry->ClearEditedFlags();
         }
+    }
+    // A source that served the document ends its session in the old
+    // database as closing it would: its check-outs go and its user is logged
+    // off there unless another of the user's programs runs, so that nobody
+    // there is refused by a holder that left, nor told of an abnormal end.
+    if (nResult == 1 && bWasOpen && m_nSessionID)
+    {
+        const wxString sNewName = m_sDataSourceName;
+        const wxString sNewPrefix = m_sTablePrefix;
+        const float fNewVersion = m_fSchemaVersion;
+        ODBC_Destroy();
+        m_sDataSourceName = sOldName;
+        m_sTablePrefix = sOldPrefix;
+        m_fSchemaVersion = fOldVersion;
+        if (Reconnect())
+        {
+            tcUser* pMe = CurrentUser();
+            if (!ReleaseAllCheckouts())
+                vkLog(L"ODBCSaveAs: the check-outs in the old document could not be given back");
+            const bool bOthers = pMe && UserHasOtherLiveSession(pMe->m_nID);
+            EndSession();
+            if (pMe && !bOthers)
+                SetUserLoggedInState(pMe->m_nID, 0);
+        }
+        else
+            vkLog(L"ODBCSaveAs: the old document could not be reached to end this program's session there");
+        // Its number and what was held under it mean nothing in the new one.
+        m_nSessionID = 0;
+        m_mapCheckedOut.clear();
+        m_aCheckoutStatuses.clear();
+        m_mapHolderSilence.clear();
+        ODBC_Destroy();
+        m_sDataSourceName = sNewName;
+        m_sTablePrefix = sNewPrefix;
+        m_fSchemaVersion = fNewVersion;
+        if (!Reconnect())
+            AddSaveError(L"The document was saved, but its new database could not be reached again afterwards: " +
+                         WriteFailureReason() + L".");
     }
     // The program now works in the new document as after a log-on: its
     // check-outs carry a session with a heartbeat and a recovery folder.

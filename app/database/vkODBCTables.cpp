@@ -8,6 +8,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkPrompt.h"
+#include "services/vkLoggableSource.h"
 
 #include <wx/defs.h>
 #include <wx/stopwatch.h>
@@ -490,11 +491,19 @@ bool tcODBC::LoadSchema()
     {
         if (!m_pDocumentTable)
             return false;
-        if (m_pDocumentTable->StartRead(L"", L"") && m_pDocumentTable->SelectNext())
+        const bool bRead = m_pDocumentTable->StartRead(L"", L"");
+        if (bRead && m_pDocumentTable->SelectNext())
             break;
         const bool bLost = m_pDb && m_pDb->IsConnectionLost();
         if (m_pDocumentTable)
             m_pDocumentTable->ClearBulkQueryBuffers(true);
+        // The document's row goes in with its entries, in one transaction:
+        // tables without it are what a save cut short leaves behind.
+        if (bRead && !bLost)
+            AddLoadError(L"The data source " + tLoggableSource(m_sDataSourceName.ToStdWstring()) +
+                         L" holds no complete document under the prefix \"" + m_sTablePrefix +
+                         L"\": its tables are there but the document's row is not, as a save into it that did "
+                         L"not finish leaves them.");
         if (!bLost)
             return false;
         if (!ODBC_HANDLE_RECONNECT(this))

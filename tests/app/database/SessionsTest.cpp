@@ -2357,3 +2357,80 @@ TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesNoSessionRunningAfterANormalEn
         c.DetachDoc();
     }
 }
+
+// A script's Save As through the document's own source succeeds, holding a
+// check-out: the old database's session ends there as a close ends it (no
+// check-out, no log-on and no running session left behind, so that the
+// user's next start there is told of no abnormal end), and the new database
+// gets the program's session, under which its next check-out is recorded.
+TEST_P(SessionServers, ASaveAsThroughTheSourceEndsTheOldSessionAndStartsOneInTheNewDatabase)
+{
+    tsTwoInstances t;
+    std::string sWhy;
+    tcNoUserInteraction noUser;
+    ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
+    const int nOld = t.a.m_nSessionID;
+    ASSERT_GT(nOld, 0);
+    tcEntry* pApple = t.Find(t.docA.doc, L"apple");
+    ASSERT_NE(pApple, nullptr);
+    tcCheckout status;
+    teChangedStatus e = CHANGEDSTATUS_NONE;
+    ASSERT_TRUE(t.a.RequestCheckout(pApple, status, e));
+    t.Quiet();
+    ASSERT_EQ(t.Checkouts().count(static_cast<int>(pApple->GetID())), 1u);
+    const std::wstring sNewPrefix = L"copy" + std::to_wstring(getpid()) + L"_";
+    const std::wstring sNew = t.sSource.substr(0, t.sSource.find(L'|')) + L"|" + sNewPrefix;
+    {
+        // The server's log-on, for the new prefix too.
+        tcODBC probe;
+        probe.m_sDataSourceName = t.sSource.substr(0, t.sSource.find(L'|'));
+        probe.m_sTablePrefix = sNewPrefix;
+        RememberDbLogon(probe, t.info);
+    }
+    t.a.ClearSaveErrors();
+    ASSERT_EQ(t.a.SaveAs(sNew.c_str(), nullptr), 1)
+        << Narrow(t.a.GetSaveErrors().empty() ? L"" : t.a.GetSaveErrors()[0]);
+    t.Quiet();
+    EXPECT_TRUE(t.a.GetDatasource() == wxString(sNew)) << "the source serves the new database";
+    EXPECT_EQ(tSessionState(t, nOld), 0) << "the old database's session ended normally";
+    EXPECT_EQ(tLoggedIn(t, L"ann"), 0) << "Ann is logged off in the old database";
+    EXPECT_TRUE(t.Checkouts().empty()) << "the old check-out was given back";
+
+    // The new database's sessions table holds the program's running session.
+    const int nNew = t.a.m_nSessionID;
+    ASSERT_GT(nNew, 0) << "a session runs in the new database";
+    auto newState = [&](int nSession) {
+        t.Quiet();
+        int n = -1;
+        if (t.b.m_pDb->ExecSql(L"SELECT state, pid FROM " + sNewPrefix + L"sessions WHERE session_id = ?",
+                               {tsDbValue(nSession).m}) &&
+            t.b.m_pDb->GetNext())
+        {
+            int32_t v = 0, nPid = 0;
+            if (t.b.m_pDb->GetDataInt(1, v) && t.b.m_pDb->GetDataInt(2, nPid) && nPid == getpid())
+                n = v;
+        }
+        t.b.m_pDb->CommitTrans();
+        return n;
+    };
+    EXPECT_EQ(newState(nNew), 1) << "the new session runs, named by this program";
+    ASSERT_TRUE(t.a.RequestCheckout(pApple, status, e)) << "a check-out in the new database works";
+    t.Quiet();
+    EXPECT_EQ(status.m_nSessionID, nNew) << "and is recorded under the new session";
+
+    // Ann's next start in the old database, once this program is gone, is
+    // told of nothing.
+    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nOld}));
+    {
+        tcTestDocument docC;
+        tcClockedODBC c;
+        tcPollPromptRecorder prompts(wxYES);
+        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
+        c.m_pDb->CommitTrans();
+        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
+        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0);
+        c.DetachDoc();
+    }
+    t.a.EndSession();
+    EXPECT_EQ(newState(nNew), 0) << "the new session ends normally";
+}

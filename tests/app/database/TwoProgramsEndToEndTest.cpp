@@ -1388,7 +1388,7 @@ void tThreeProgramsInterleave(qtest::teBackend eBackend)
     std::map<int, std::wstring> mapNames;
     {
         qtest::tcNoUserInteraction noUser;
-        tcTestDocument doc;
+        qtest::tcTestDocument doc;
         tcODBC s;
         ASSERT_TRUE(qsave::OpenAll(s, doc.doc, sSource, L"bob", L"pw2", &sWhy)) << sWhy;
         for (size_t k = 0; k < aIDs.size(); ++k)
