@@ -791,7 +791,18 @@ void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
     // them again while they are near.
     std::vector<std::vector<uint64_t>> aParts(nPieces);
     static const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    tForEachChunk(nPieces, nThreads, [&](size_t k) {
+    // The threads take the pieces in turn: those walked at the same time lie
+    // far apart, since the first touch of a page takes the lock of its page
+    // table, which the pages next to it share.
+    std::vector<size_t> aOrder;
+    aOrder.reserve(nPieces);
+    const size_t nRows = (nPieces + nThreads - 1) / nThreads;
+    for (size_t nRow = 0; nRow < nRows; ++nRow)
+        for (size_t nColumn = 0; nColumn < nThreads; ++nColumn)
+            if (nColumn * nRows + nRow < nPieces)
+                aOrder.push_back(nColumn * nRows + nRow);
+    tForEachChunk(nPieces, nThreads, [&](size_t nTurn) {
+        const size_t k = aOrder[nTurn];
         const uint64_t nBegin = nFrom + k * nPiece, nEnd = std::min(nTo, nBegin + nPiece);
         FindIn(nBegin, nEnd, aParts[k]);
         WalkPiece(k, nBegin, nEnd, aParts[k]);
