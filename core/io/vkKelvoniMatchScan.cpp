@@ -219,21 +219,28 @@ bool tcKelvoniMatchScan::TargetsFound() const
     }
     // The first entry of an ID in reading order is the one a reference
     // finds, as in the tree reader's look-up: a table of the entries by ID
-    // (open addressing, at most half full; a slot holds the entry's place
-    // in aAll plus 1, 0 when empty).
+    // (open addressing, at most half full; a slot holds the entry's place in
+    // reading order plus 1, 0 when empty).
     // Entries beyond 2^32 - 1 cannot be told apart in a slot.
     if (nEntries >= nNoList)
         return false;
-    struct tsAt
-    {
-        const tsFound* pPart;
-        const tsEntryIDs* pEntry;
-    };
-    std::vector<tsAt> aAll;
-    aAll.reserve(nEntries);
+    // The parts that hold entries and the place of the first of each.
+    std::vector<const tsFound*> aWith;
+    std::vector<size_t> aStarts;
     for (const tsFound& f : m_aFound)
-        for (const tsEntryIDs& e : f.aEntries)
-            aAll.push_back({&f, &e});
+        if (!f.aEntries.empty())
+        {
+            aStarts.push_back(aStarts.empty() ? 0 : aStarts.back() + aWith.back()->aEntries.size());
+            aWith.push_back(&f);
+        }
+    // The part of the entry at place k.
+    const auto PartOf = [&](size_t k) {
+        return static_cast<size_t>(std::upper_bound(aStarts.begin(), aStarts.end(), k) - aStarts.begin()) - 1;
+    };
+    const auto EntryAt = [&](size_t k) -> const tsEntryIDs& {
+        const size_t n = PartOf(k);
+        return aWith[n]->aEntries[k - aStarts[n]];
+    };
     size_t nSlots = 16;
     while (nSlots < 2 * nEntries)
         nSlots *= 2;
@@ -243,24 +250,27 @@ bool tcKelvoniMatchScan::TargetsFound() const
     // The slot of that ID, or the empty one where it would go.
     const auto Find = [&](unsigned nID) {
         size_t i = Slot(nID);
-        while (aSlots[i] != 0 && aAll[aSlots[i] - 1].pEntry->nFirst != nID)
+        while (aSlots[i] != 0 && EntryAt(aSlots[i] - 1).nFirst != nID)
             i = (i + 1) & nMask;
         return i;
     };
-    for (size_t k = 0; k < aAll.size(); ++k)
-    {
-        const size_t i = Find(aAll[k].pEntry->nFirst);
-        if (aSlots[i] == 0)
-            aSlots[i] = static_cast<uint32_t>(k + 1);
-    }
+    size_t k = 0;
+    for (const tsFound* f : aWith)
+        for (const tsEntryIDs& e : f->aEntries)
+        {
+            const size_t i = Find(e.nFirst);
+            if (aSlots[i] == 0)
+                aSlots[i] = static_cast<uint32_t>(k + 1);
+            ++k;
+        }
     for (const tsFound& ft : m_aFound)
         for (const tsTarget& t : ft.aTargets)
         {
             const size_t i = Find(t.nEntry);
             if (aSlots[i] == 0)
                 return false;
-            const tsAt& at = aAll[aSlots[i] - 1];
-            if (!Holds(ft, t, *at.pPart, *at.pEntry))
+            const size_t nAt = aSlots[i] - 1, nPart = PartOf(nAt);
+            if (!Holds(ft, t, *aWith[nPart], aWith[nPart]->aEntries[nAt - aStarts[nPart]]))
                 return false;
         }
     return true;
