@@ -65,6 +65,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -366,6 +367,10 @@ int main(int argc, char** argv)
     // message sends it to the whole load), so it does without the catalogue.
     if (CountsWithoutEntries(options))
     {
+        // The count's threads each take a heap of their own: whole at once,
+        // since every step of its growth changes the mapping under all of
+        // the process's running threads.
+        mallopt(M_TOP_PAD, 64 << 20);
         tcKelvoniMatchScan scan(MatchesWord(options.sMatches));
         const int nCode = LoadAndReport(options, sPath, &scan);
         if (nCode != kWholeTree)

@@ -141,50 +141,108 @@ bool tcKelvoniMatchScan::IsComplete() const
     return m_nTargetsFound == 1;
 }
 
-bool tcKelvoniMatchScan::EntryHolds(const tsEntryIDs& e, unsigned nID) const
+bool tcKelvoniMatchScan::EntryHolds(const tsFound& f, const tsEntryIDs& e, unsigned nID)
 {
     if (e.nList == nNoList)
         return nID >= e.nFirst && static_cast<uint64_t>(nID) < static_cast<uint64_t>(e.nFirst) + e.nCount;
-    const auto itBegin = m_Found.aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
+    const auto itBegin = f.aNodeIDs.begin() + static_cast<std::ptrdiff_t>(e.nList);
     const auto itEnd = itBegin + static_cast<std::ptrdiff_t>(e.nCount);
     return std::find(itBegin, itEnd, nID) != itEnd;
 }
 
+size_t tcKelvoniMatchScan::GetNumNodes() const
+{
+    size_t n = 0;
+    for (const tsFound& f : m_aFound)
+        n += f.nNodes;
+    return n;
+}
+
 bool tcKelvoniMatchScan::TargetsFound() const
 {
-    if (m_Found.aTargets.empty())
+    size_t nEntries = 0, nTargets = 0;
+    for (const tsFound& f : m_aFound)
+    {
+        nEntries += f.aEntries.size();
+        nTargets += f.aTargets.size();
+    }
+    if (nTargets == 0)
         return true;
-    const auto Holds = [this](const tsTarget& t, const tsEntryIDs& e) {
+    // Target t of part ft names senses of entry e of part fe.
+    const auto Holds = [](const tsFound& ft, const tsTarget& t, const tsFound& fe, const tsEntryIDs& e) {
         for (size_t s = t.nFirstSense; s < t.nFirstSense + t.nSenses; ++s)
             // Nodes without an ID of their own (texts) would answer 0.
-            if (m_Found.aSenseIDs[s] == 0 || !EntryHolds(e, m_Found.aSenseIDs[s]))
+            if (ft.aSenseIDs[s] == 0 || !EntryHolds(fe, e, ft.aSenseIDs[s]))
                 return false;
         return true;
     };
     // Entries mostly come in the order of their IDs: then each ID names one
-    // entry, found by halving.
+    // entry, found by halving, first among the parts and then in one.
     const auto ByFirst = [](const tsEntryIDs& x, const tsEntryIDs& y) { return x.nFirst < y.nFirst; };
-    const std::vector<tsEntryIDs>& aEntries = m_Found.aEntries;
-    if (std::adjacent_find(aEntries.begin(), aEntries.end(), [](const tsEntryIDs& x, const tsEntryIDs& y) {
-            return x.nFirst >= y.nFirst;
-        }) == aEntries.end())
+    std::vector<const tsFound*> aParts;
+    aParts.reserve(m_aFound.size());
+    bool bInOrder = true;
+    for (const tsFound& f : m_aFound)
     {
-        for (const tsTarget& t : m_Found.aTargets)
+        if (f.aEntries.empty())
+            continue;
+        if ((!aParts.empty() && aParts.back()->aEntries.back().nFirst >= f.aEntries.front().nFirst) ||
+            std::adjacent_find(f.aEntries.begin(), f.aEntries.end(), [](const tsEntryIDs& x, const tsEntryIDs& y) {
+                return x.nFirst >= y.nFirst;
+            }) != f.aEntries.end())
         {
-            tsEntryIDs key;
-            key.nFirst = t.nEntry;
-            const auto it = std::lower_bound(aEntries.begin(), aEntries.end(), key, ByFirst);
-            if (it == aEntries.end() || it->nFirst != t.nEntry || !Holds(t, *it))
-                return false;
+            bInOrder = false;
+            break;
         }
+        aParts.push_back(&f);
+    }
+    if (bInOrder)
+    {
+        for (const tsFound& ft : m_aFound)
+            for (const tsTarget& t : ft.aTargets)
+            {
+                // The last part whose first entry's ID is not above the target's.
+                const auto itPart =
+                    std::upper_bound(aParts.begin(), aParts.end(), t.nEntry, [](unsigned nID, const tsFound* f) {
+                        return nID < f->aEntries.front().nFirst;
+                    });
+                if (itPart == aParts.begin())
+                    return false;
+                const tsFound& fe = **(itPart - 1);
+                tsEntryIDs key;
+                key.nFirst = t.nEntry;
+                const auto it = std::lower_bound(fe.aEntries.begin(), fe.aEntries.end(), key, ByFirst);
+                if (it == fe.aEntries.end() || it->nFirst != t.nEntry || !Holds(ft, t, fe, *it))
+                    return false;
+            }
         return true;
     }
     // The first entry of an ID in reading order is the one a reference
     // finds, as in the tree reader's look-up: a table of the entries by ID
-    // (open addressing, at most half full; a slot holds the entry's place
-    // plus 1, 0 when empty).
+    // (open addressing, at most half full; a slot holds the entry's place in
+    // reading order plus 1, 0 when empty).
+    // Entries beyond 2^32 - 1 cannot be told apart in a slot.
+    if (nEntries >= nNoList)
+        return false;
+    // The parts that hold entries and the place of the first of each.
+    std::vector<const tsFound*> aWith;
+    std::vector<size_t> aStarts;
+    for (const tsFound& f : m_aFound)
+        if (!f.aEntries.empty())
+        {
+            aStarts.push_back(aStarts.empty() ? 0 : aStarts.back() + aWith.back()->aEntries.size());
+            aWith.push_back(&f);
+        }
+    // The part of the entry at place k.
+    const auto PartOf = [&](size_t k) {
+        return static_cast<size_t>(std::upper_bound(aStarts.begin(), aStarts.end(), k) - aStarts.begin()) - 1;
+    };
+    const auto EntryAt = [&](size_t k) -> const tsEntryIDs& {
+        const size_t n = PartOf(k);
+        return aWith[n]->aEntries[k - aStarts[n]];
+    };
     size_t nSlots = 16;
-    while (nSlots < 2 * m_Found.aEntries.size())
+    while (nSlots < 2 * nEntries)
         nSlots *= 2;
     const size_t nMask = nSlots - 1;
     std::vector<uint32_t> aSlots(nSlots, 0u);
@@ -192,27 +250,29 @@ bool tcKelvoniMatchScan::TargetsFound() const
     // The slot of that ID, or the empty one where it would go.
     const auto Find = [&](unsigned nID) {
         size_t i = Slot(nID);
-        while (aSlots[i] != 0 && m_Found.aEntries[aSlots[i] - 1].nFirst != nID)
+        while (aSlots[i] != 0 && EntryAt(aSlots[i] - 1).nFirst != nID)
             i = (i + 1) & nMask;
         return i;
     };
-    // Entries beyond 2^32 - 1 cannot be told apart in a slot.
-    if (m_Found.aEntries.size() >= nNoList)
-        return false;
-    for (size_t k = 0; k < m_Found.aEntries.size(); ++k)
-    {
-        const size_t i = Find(m_Found.aEntries[k].nFirst);
-        if (aSlots[i] == 0)
-            aSlots[i] = static_cast<uint32_t>(k + 1);
-    }
-    for (const tsTarget& t : m_Found.aTargets)
-    {
-        const size_t i = Find(t.nEntry);
-        if (aSlots[i] == 0)
-            return false;
-        if (!Holds(t, m_Found.aEntries[aSlots[i] - 1]))
-            return false;
-    }
+    size_t k = 0;
+    for (const tsFound* f : aWith)
+        for (const tsEntryIDs& e : f->aEntries)
+        {
+            const size_t i = Find(e.nFirst);
+            if (aSlots[i] == 0)
+                aSlots[i] = static_cast<uint32_t>(k + 1);
+            ++k;
+        }
+    for (const tsFound& ft : m_aFound)
+        for (const tsTarget& t : ft.aTargets)
+        {
+            const size_t i = Find(t.nEntry);
+            if (aSlots[i] == 0)
+                return false;
+            const size_t nAt = aSlots[i] - 1, nPart = PartOf(nAt);
+            if (!Holds(ft, t, *aWith[nPart], aWith[nPart]->aEntries[nAt - aStarts[nPart]]))
+                return false;
+        }
     return true;
 }
 
@@ -684,8 +744,7 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             // this walk would, unless the section ends inside it.
             if (pPiece->nRecords <= nLeft)
             {
-                if (!Take(*pPiece))
-                    return Fail();
+                Take(*pPiece);
                 nPos = pPiece->nEnd;
                 nLeft -= pPiece->nRecords;
                 ++m_nNextPiece;
@@ -695,8 +754,8 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
             continue;
         }
         int nRead = 0;
-        if (!WalkRecords(&file, nPos, nLeft, pPiece ? pPiece->nStart : nNoStop, m_aAt, nNoStop, m_Found, m_aStack,
-                         nRead, nullptr))
+        if (!WalkRecords(&file, nPos, nLeft, pPiece ? pPiece->nStart : nNoStop, m_aAt, nNoStop, m_aFound.back(),
+                         m_aStack, nRead, nullptr))
             return Fail();
         nLeft -= nRead;
     }
@@ -704,26 +763,12 @@ bool tcKelvoniMatchScan::Walk(tcKelvoniFile& file, int nCount)
     return true;
 }
 
-bool tcKelvoniMatchScan::Take(tsPiece& piece)
+void tcKelvoniMatchScan::Take(tsPiece& piece)
 {
-    tsFound& f = piece.found;
-    const size_t nIDsBefore = m_Found.aNodeIDs.size();
-    if (nIDsBefore + f.aNodeIDs.size() >= nNoList)
-        return false;
-    for (tsEntryIDs& e : f.aEntries)
-        if (e.nList != nNoList)
-            e.nList += static_cast<uint32_t>(nIDsBefore);
-    for (tsTarget& t : f.aTargets)
-        t.nFirstSense += m_Found.aSenseIDs.size();
-    m_Found.nHits += f.nHits;
-    m_Found.nNodes += f.nNodes;
-    m_Found.aEntries.insert(m_Found.aEntries.end(), f.aEntries.begin(), f.aEntries.end());
-    m_Found.aNodeIDs.insert(m_Found.aNodeIDs.end(), f.aNodeIDs.begin(), f.aNodeIDs.end());
-    m_Found.aTargets.insert(m_Found.aTargets.end(), f.aTargets.begin(), f.aTargets.end());
-    m_Found.aSenseIDs.insert(m_Found.aSenseIDs.end(), f.aSenseIDs.begin(), f.aSenseIDs.end());
-    f = tsFound();
+    m_aFound.push_back(std::move(piece.found));
+    m_aFound.emplace_back();
+    piece.found = tsFound();
     ++m_nPiecesTaken;
-    return true;
 }
 
 void tcKelvoniMatchScan::WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo, const std::vector<uint64_t>& aAt)
@@ -791,7 +836,18 @@ void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
     // them again while they are near.
     std::vector<std::vector<uint64_t>> aParts(nPieces);
     static const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    tForEachChunk(nPieces, nThreads, [&](size_t k) {
+    // The threads take the pieces in turn: those walked at the same time lie
+    // far apart, since the first touch of a page takes the lock of its page
+    // table, which the pages next to it share.
+    std::vector<size_t> aOrder;
+    aOrder.reserve(nPieces);
+    const size_t nRows = (nPieces + nThreads - 1) / nThreads;
+    for (size_t nRow = 0; nRow < nRows; ++nRow)
+        for (size_t nColumn = 0; nColumn < nThreads; ++nColumn)
+            if (nColumn * nRows + nRow < nPieces)
+                aOrder.push_back(nColumn * nRows + nRow);
+    tForEachChunk(nPieces, nThreads, [&](size_t nTurn) {
+        const size_t k = aOrder[nTurn];
         const uint64_t nBegin = nFrom + k * nPiece, nEnd = std::min(nTo, nBegin + nPiece);
         FindIn(nBegin, nEnd, aParts[k]);
         WalkPiece(k, nBegin, nEnd, aParts[k]);
@@ -806,19 +862,8 @@ void tcKelvoniMatchScan::WalkPieces(tcKelvoniFile& file)
     });
     tAppendParts(m_aAt, aParts);
     m_bFound = true;
-    // Room for what the pieces found, taken once.
-    size_t nEntries = 0, nNodeIDs = 0, nTargets = 0, nSenseIDs = 0;
-    for (const tsPiece& piece : m_aPieces)
-    {
-        nEntries += piece.found.aEntries.size();
-        nNodeIDs += piece.found.aNodeIDs.size();
-        nTargets += piece.found.aTargets.size();
-        nSenseIDs += piece.found.aSenseIDs.size();
-    }
-    m_Found.aEntries.reserve(nEntries);
-    m_Found.aNodeIDs.reserve(nNodeIDs);
-    m_Found.aTargets.reserve(nTargets);
-    m_Found.aSenseIDs.reserve(nSenseIDs);
+    // A part for each piece taken and for the walk in order after it.
+    m_aFound.reserve(m_aFound.size() + 2 * nPieces);
 }
 
 bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection, int nCount)
@@ -834,11 +879,17 @@ bool tcKelvoniMatchScan::ScanSection(tcKelvoniFile& file, const tcNode* pSection
         FindWord(file);
     // Room for the section's entries, up to a few million at once: a damaged
     // count takes no more than that before the walk fails.
-    m_Found.aEntries.reserve(m_Found.aEntries.size() + static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
+    // Read in pieces, they are found there.
+    if (m_aPieces.empty())
+        m_aFound.back().aEntries.reserve(m_aFound.back().aEntries.size() +
+                                         static_cast<size_t>(std::min(std::max(nCount, 0), 1 << 22)));
     if (!Walk(file, nCount))
         return false;
     m_aSections.emplace_back(pSection, nCount);
-    if (m_Found.nHits > 0)
-        m_aCounts[m_sWord] = static_cast<int>(m_Found.nHits);
+    uint64_t nHits = 0;
+    for (const tsFound& f : m_aFound)
+        nHits += f.nHits;
+    if (nHits > 0)
+        m_aCounts[m_sWord] = static_cast<int>(nHits);
     return true;
 }

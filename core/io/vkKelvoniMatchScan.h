@@ -38,7 +38,7 @@ public:
     // The hits by matched text, as tCountDocumentSearchMatches gives them.
     const std::map<std::wstring, int>& GetCounts() const { return m_aCounts; }
     // The nodes read in place (they are not in the tree).
-    size_t GetNumNodes() const { return m_Found.nNodes; }
+    size_t GetNumNodes() const;
     // The pieces walked on other threads that the walk in order took.
     size_t GetNumPiecesTaken() const { return m_nPiecesTaken; }
     // The children of that section read in place; 0 for another node.
@@ -153,9 +153,9 @@ private:
     // walked up to the first record end at or after nTo; aAt holds the
     // word's places from nFrom to nTo.
     void WalkPiece(size_t nPiece, uint64_t nFrom, uint64_t nTo, const std::vector<uint64_t>& aAt);
-    // Adds a piece's findings to the scan's; false when the IDs' places do
-    // not fit the fields.
-    bool Take(tsPiece& piece);
+    // Adds a piece's findings after the scan's, as they are: the walk in
+    // order goes on in a part of its own after them.
+    void Take(tsPiece& piece);
     [[gnu::visibility("hidden")]] tsType* TypeOf(tcKelvoniFile& file, unsigned nID);
     // A type looked up before, or null.
     const tsType* KnownType(unsigned nID) const;
@@ -180,7 +180,11 @@ private:
     bool m_bComplete = true;
     std::map<std::wstring, int> m_aCounts;
     std::vector<std::pair<const tcNode*, int>> m_aSections;
-    tsFound m_Found;
+    // What the walks found, in file order: what the walk in order read and
+    // the pieces it took, each kept as it was found (an entry's node IDs
+    // and a reference's senses are placed within their own part); the walk
+    // in order adds to the last.
+    std::vector<tsFound> m_aFound = std::vector<tsFound>(1);
     bool TargetsFound() const;
 
     // Where the word's bytes stand in the rest of the file, at any byte,
@@ -216,7 +220,8 @@ private:
         ++e.nCount;
         return true;
     }
-    bool EntryHolds(const tsEntryIDs& e, unsigned nID) const;
+    // Whether entry e of part f holds the node of that ID.
+    static bool EntryHolds(const tsFound& f, const tsEntryIDs& e, unsigned nID);
     mutable int m_nTargetsFound = -1;
     std::vector<tsType> m_aTypes;
     // The walk's stack, kept between sections.

@@ -14,10 +14,13 @@
 // per-round ratios, per word and over all words; the rounds go on past
 // those asked, up to three more, until the median of each word's ratios
 // holds still; no verdict on a median that did not. Up to 200,000 entries
-// the tool runs.
+// the tool runs. Given another build's wqdictinfo (today's main, say), that
+// one runs too in every round, the two taking turns first, and its figures
+// are printed beside this build's.
 // Target: the tool's run at most 0.8x grep -o | wc -l.
 //
 // Usage: bench_dictmatches [entries, default 100000] [rounds, default 9]
+//                          [another wqdictinfo to set beside this one]
 #include "vkBenchOut.h"
 #include "vkBenchTermbase.h"
 #include "vkBenchTiming.h"
@@ -169,11 +172,13 @@ int main(int argc, char** argv)
     const ssize_t n = readlink("/proc/self/exe", sSelf, sizeof sSelf - 1);
     const std::string sMe = n > 0 ? std::string(sSelf, static_cast<size_t>(n)) : std::string(argv[0]);
     const std::string sTool = sMe.substr(0, sMe.rfind('/')) + "/wqdictinfo";
-    if (access(sTool.c_str(), X_OK) != 0)
-    {
-        std::printf("bench_dictmatches: %s is not built\n", sTool.c_str());
-        return 1;
-    }
+    const std::string sOther = argc > 3 ? argv[3] : "";
+    for (const std::string& s : {sTool, sOther})
+        if (!s.empty() && access(s.c_str(), X_OK) != 0)
+        {
+            std::printf("bench_dictmatches: %s is not built\n", s.c_str());
+            return 1;
+        }
     char sDir[] = "/tmp/bench_dictmatches_XXXXXX";
     if (!mkdtemp(sDir))
         return 1;
@@ -234,7 +239,7 @@ int main(int argc, char** argv)
     std::fprintf(pOut,
                  "One word searched in %d entries, %d rounds or more, the count on up to %u threads, medians:\n",
                  nEntries, nRounds, tParallelThreads(8));
-    std::vector<double> aAllRatios, aAllCountRatios;
+    std::vector<double> aAllRatios, aAllCountRatios, aAllOtherRatios, aAllPaired;
     bool bFailed = false, bStable = true;
     for (const std::string& sWord : aWords)
     {
@@ -256,7 +261,8 @@ int main(int argc, char** argv)
                 break;
             }
         }
-        std::vector<double> aSearch, aGrep, aRatio, aTool, aLoad, aToolRatio;
+        std::vector<double> aSearch, aGrep, aRatio, aTool, aLoad, aToolRatio, aOther, aOtherRatio, aPaired;
+        int nRound = 0;
         std::string sReport;
         // Rounds until the median of the rounds' ratio holds still: the rounds
         // asked or more, at most three more.
@@ -280,18 +286,40 @@ int main(int argc, char** argv)
                 if (!bTool)
                     return fSearch / fGrep;
                 const double fLoad = tRun({sTool, sFile}, sOut);
-                const double fMatches = tRun({sTool, sFile, "--matches", sWord}, sOut);
-                const std::string sToolOut = tRead(sOut);
-                const size_t nAt = sToolOut.find("matches: ");
-                const size_t nLines = nAt == std::string::npos ? nAt : sToolOut.find('\n', nAt);
-                if (fLoad < 0 || fMatches < 0 || nLines == std::string::npos || sToolOut.substr(nLines + 1) != sReport)
+                // The run of one tool, its report checked against this
+                // process's; negative when either failed.
+                const auto Matches = [&](const std::string& sWhich) {
+                    const double fMs = tRun({sWhich, sFile, "--matches", sWord}, sOut);
+                    const std::string sToolOut = tRead(sOut);
+                    const size_t nAt = sToolOut.find("matches: ");
+                    const size_t nLines = nAt == std::string::npos ? nAt : sToolOut.find('\n', nAt);
+                    if (fMs < 0 || nLines == std::string::npos || sToolOut.substr(nLines + 1) != sReport)
+                    {
+                        std::fprintf(pOut, "FAIL: the report of %s for \"%s\" is not this process's\n",
+                                     sWhich.c_str(), sWord.c_str());
+                        bFailed = true;
+                    }
+                    return fMs;
+                };
+                // With another tool the two take turns at going first.
+                const bool bOtherFirst = !sOther.empty() && nRound++ % 2 == 1;
+                const double fOtherFirst = bOtherFirst ? Matches(sOther) : 0;
+                const double fMatches = Matches(sTool);
+                const double fOther = sOther.empty() ? 0 : bOtherFirst ? fOtherFirst : Matches(sOther);
+                if (fLoad < 0)
                 {
-                    std::fprintf(pOut, "FAIL: the tool's report for \"%s\" is not this process's\n", sWord.c_str());
+                    std::fprintf(pOut, "FAIL: %s %s did not load the file\n", sTool.c_str(), sFile.c_str());
                     bFailed = true;
                 }
                 aLoad.push_back(fLoad);
                 aTool.push_back(fMatches);
                 aToolRatio.push_back(fMatches / fGrep);
+                if (!sOther.empty())
+                {
+                    aOther.push_back(fOther);
+                    aOtherRatio.push_back(fOther / fGrep);
+                    aPaired.push_back(fMatches / fOther);
+                }
                 return fMatches / fGrep;
             },
             nRounds, nRounds + 3);
@@ -308,7 +336,12 @@ int main(int argc, char** argv)
                          "      wqdictinfo --matches: %.1f ms, %.2f x grep -o | wc -l (the tool without it %.1f ms); "
                          "%s\n",
                          tMedian(aTool), tMedian(aToolRatio), tMedian(aLoad), settled.Said().c_str());
+        if (bTool && !sOther.empty())
+            std::fprintf(pOut, "      %s --matches: %.1f ms, %.2f x grep -o | wc -l; this build / it: %.2f\n",
+                         sOther.c_str(), tMedian(aOther), tMedian(aOtherRatio), tMedian(aPaired));
         aAllRatios.insert(aAllRatios.end(), aToolRatio.begin(), aToolRatio.end());
+        aAllOtherRatios.insert(aAllOtherRatios.end(), aOtherRatio.begin(), aOtherRatio.end());
+        aAllPaired.insert(aAllPaired.end(), aPaired.begin(), aPaired.end());
         aAllCountRatios.insert(aAllCountRatios.end(), aRatio.begin(), aRatio.end());
     }
     // What a narrowing copy of the texts costs to make, which a count made
@@ -340,6 +373,9 @@ int main(int argc, char** argv)
     else
     {
         const double fRatio = tMedian(aAllRatios);
+        if (!sOther.empty())
+            std::fprintf(pOut, "%s: %.2f x grep -o | wc -l in the same rounds; this build / it: %.2f\n", sOther.c_str(),
+                         tMedian(aAllOtherRatios), tMedian(aAllPaired));
         std::fprintf(pOut, "Ratio %.2f (wqdictinfo --matches / grep -o | wc -l, target <= 0.8): %s\n", fRatio,
                      qbench::Verdict(fRatio <= 0.8, bStable));
     }

@@ -399,9 +399,10 @@ TEST(KelvoniMatchScan, LeavesToTheTreeWhatOnlyTheTreeReaderKnows)
 }
 
 // A reference's senses are looked for among the nodes of its target entry,
-// whether that entry's node IDs follow one another or not: a sense of
-// another entry is repaired by the tree reader with a warning, so the scan
-// leaves such a file to the tree.
+// whether that entry's node IDs follow one another or not, and whether the
+// reference and its target are read in one piece of the file or in two: a
+// sense of another entry is repaired by the tree reader with a warning, so
+// the scan leaves such a file to the tree.
 TEST(KelvoniMatchScan, ReferencesNameSensesOfTheirOwnTargetEntry)
 {
     const std::string sPlain = ScanTempFile("senses.wqdict");
@@ -446,32 +447,37 @@ TEST(KelvoniMatchScan, ReferencesNameSensesOfTheirOwnTargetEntry)
     };
     const std::string sFile = ScanTempFile("senses-changed.wqdict");
     for (const auto& c : aCases)
-    {
-        SCOPED_TRACE(c.sWhat);
-        std::string s = sBytes;
-        s.replace(nAt, sRecord.size(), c.sRecord);
+        for (size_t nPiece : {size_t(0), size_t(7), size_t(40)})
         {
-            std::ofstream out(sFile, std::ios::binary | std::ios::trunc);
-            out << s;
+            SCOPED_TRACE(std::string(c.sWhat) + " in pieces of " + std::to_string(nPiece));
+            std::string s = sBytes;
+            s.replace(nAt, sRecord.size(), c.sRecord);
+            {
+                std::ofstream out(sFile, std::ios::binary | std::ios::trunc);
+                out << s;
+            }
+            tsScanCount tree, scanned;
+            ScanCount(sFile, L"apple", nullptr, tree);
+            tcKelvoniMatchScan scan(L"apple", nPiece);
+            const bool bScanned = ScanCount(sFile, L"apple", &scan, scanned) && scanned.aMessages.empty();
+            if (nPiece > 0)
+            {
+                EXPECT_GT(scan.GetNumPiecesTaken(), 0u) << "the reference and its target lie in pieces of their own";
+            }
+            if (c.nScanned >= 0)
+            {
+                EXPECT_EQ(bScanned, c.nScanned == 1) << tree;
+            }
+            if (bScanned)
+            {
+                EXPECT_TRUE(tree.aMessages.empty()) << tree;
+                EXPECT_EQ(tree, scanned);
+            }
+            else if (c.nScanned == 0)
+            {
+                EXPECT_FALSE(tree.aMessages.empty()) << "the tree reader repairs it with a warning";
+            }
         }
-        tsScanCount tree, scanned;
-        ScanCount(sFile, L"apple", nullptr, tree);
-        tcKelvoniMatchScan scan(L"apple");
-        const bool bScanned = ScanCount(sFile, L"apple", &scan, scanned) && scanned.aMessages.empty();
-        if (c.nScanned >= 0)
-        {
-            EXPECT_EQ(bScanned, c.nScanned == 1) << tree;
-        }
-        if (bScanned)
-        {
-            EXPECT_TRUE(tree.aMessages.empty()) << tree;
-            EXPECT_EQ(tree, scanned);
-        }
-        else if (c.nScanned == 0)
-        {
-            EXPECT_FALSE(tree.aMessages.empty()) << "the tree reader repairs it with a warning";
-        }
-    }
 }
 
 // Cut at every length, and with bytes turned over in the entries: wherever
