@@ -178,6 +178,7 @@ tcKelvoniFile::tcKelvoniFile() { tDebugContextEnter(L"tcKelvoniFile"); }
 
 tcKelvoniFile::~tcKelvoniFile()
 {
+    ClearTypeCache();
     CloseInputStream();
     if (m_nOutFD >= 0)
         ::close(m_nOutFD);
@@ -244,10 +245,11 @@ void tcKelvoniFile::ReleaseReadInput(bool bAll)
     // Enough to make the call worth it, little enough to keep the resident
     // part of the file small.
     const uint64_t nBatch = uint64_t(1) << 20;
-    const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t nRead = std::min(m_nPos, m_nInputSize);
     if (!m_pInput || nRead <= m_nInputReleased || (!bAll && nRead - m_nInputReleased < nBatch))
         return;
+    // Asked only here: the reader calls this after every entry.
+    const uint64_t nPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
     const uint64_t nEnd = nRead / nPage * nPage;
     if (nEnd <= m_nInputReleased)
         return;
@@ -257,7 +259,7 @@ void tcKelvoniFile::ReleaseReadInput(bool bAll)
     m_nInputReleased = nEnd;
 }
 
-tcNode* tcKelvoniFile::AllocateChildByID(unsigned nID)
+tcNode* tcKelvoniFile::AllocateChildByID(unsigned nID, int& rnClass)
 {
     // Only while the tree is read: afterwards (Restore) the schema may have
     // changed and the cache would be stale.
@@ -269,12 +271,32 @@ tcNode* tcKelvoniFile::AllocateChildByID(unsigned nID)
         tcNode* pNode = m_pDoc->AllocateElementByID(nID, false, false);
         if (pNode)
         {
+            delete slot.pModel;
             slot.nID = nID;
             slot.pElement = pNode->GetElement();
+            slot.pModel = m_pDoc->AllocateElement(slot.pElement, false, false);
+            // The element type decides the class a node is made of.
+            slot.nClass = pNode->GetClassType();
+            rnClass = slot.nClass;
         }
         return pNode;
     }
-    return m_pDoc->AllocateElement(slot.pElement, false, false);
+    tcNode* pNode = m_pDoc->AllocateElementNode(slot.pElement);
+    if (!pNode)
+        return nullptr;
+    if (!(slot.pModel && pNode->SetElementLike(*slot.pModel)))
+        pNode->SetElementWithText(slot.pElement, false, nullptr, nullptr);
+    rnClass = slot.nClass;
+    return pNode;
+}
+
+void tcKelvoniFile::ClearTypeCache()
+{
+    for (tsTypeCacheSlot& slot : m_aTypeCache)
+    {
+        delete slot.pModel;
+        slot = tsTypeCacheSlot();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -659,8 +681,7 @@ int tcKelvoniFile::Load1()
     m_apLoadedRefs.clear();
     m_apLoadedEntries.clear();
     m_bCollectRefs = true;
-    for (tsTypeCacheSlot& slot : m_aTypeCache)
-        slot = tsTypeCacheSlot();
+    ClearTypeCache();
     int nTree = 0;
     {
         // Texts are filled in after their nodes were made: they too belong
@@ -672,6 +693,8 @@ int tcKelvoniFile::Load1()
         m_bInsertsUnseen = Evt_NodeInserted.GetSuppressCount() > 0 && !tcThreadDeferral::Current();
         nTree = LoadNode(pDictionary, 0);
         m_bInsertsUnseen = false;
+        ClearTypeCache();
+        tNodeStoreSettle();
     }
     m_bCollectRefs = false;
     m_bRefsCollected = v >= 47 && !m_bResort;
@@ -912,7 +935,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
                 Load_Language(static_cast<tcLanguage*>(pNode));
             else if (nType == 4 && pNode->IsKindOfClass(NODE_ENTRY))
                 Load_Entry(static_cast<tcEntry*>(pNode));
-            if (pNode->IsClass(NODE_REFERENCES) && (v >= 45 || nType == 6))
+            if (nClass == NODE_REFERENCES && (v >= 45 || nType == 6))
                 Load_References(static_cast<tcReferences*>(pNode));
             if (!m_bTruncated && Load_NodeAttributes(pNode) < 0)
                 return -1;
@@ -982,7 +1005,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
             nChildType = 12;
         }
         if (!pChild)
-            pChild = AllocateChildByID(static_cast<unsigned>(nChildType));
+            pChild = AllocateChildByID(static_cast<unsigned>(nChildType), nKnownClass);
         if (!pChild)
         {
             MarkDamaged(wxString::Format(L"File may be damaged or truncated! (Unknown child element type: %d "
@@ -991,14 +1014,14 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
                                          pNode->GetElementName(), nClass, i));
             break;
         }
+        if (nKnownClass < 0)
+            nKnownClass = pChild->GetClassType();
         if (m_bInsertsUnseen)
         {
             // An element's record starts with its ID. Given while the child
             // is still detached, it is no change of an attached node's ID,
             // which is counted for every look-up by ID to see (the count
             // per node cost a large load dearly); the record sets it again.
-            if (nKnownClass < 0)
-                nKnownClass = pChild->GetClassType();
             if (nKnownClass != NODE_TEXTNODE && nKnownClass != NODE_CDATA && nKnownClass != NODE_ERROR)
             {
                 const uint64_t nAt = m_nPos;
@@ -1011,7 +1034,7 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
             pNode->AddChildLast(pChild);
         if (bCollectEntries && pChild->GetParent() == pNode && pChild->IsKindOfClass(NODE_ENTRY))
             m_apLoadedEntries.push_back(static_cast<tcEntry*>(pChild));
-        if (m_bCollectRefs && pChild->IsClass(NODE_REFERENCES))
+        if (m_bCollectRefs && nKnownClass == NODE_REFERENCES)
             m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
         int nResult = LoadNode(pChild, nDepth + 1, nKnownClass);

@@ -197,7 +197,9 @@ private:
     void MarkDamaged(const wxString& sText);
     // A new element node of that type ID for the tree reader; null (logged
     // by the document) for an unknown ID.
-    tcNode* AllocateChildByID(unsigned nID);
+    // rnClass is the new node's class type when the cache knows it, else
+    // left as it was.
+    tcNode* AllocateChildByID(unsigned nID, int& rnClass);
     // Hands the pages of the input read so far back to the system once
     // enough have gathered (bAll: whatever was read), so that a large file
     // does not stay resident next to the document built from it.
@@ -301,12 +303,18 @@ private:
     bool m_bRefsCollected = false;
     // Element types by ID as the tree reader last found them (a small
     // direct-mapped cache in front of the schema's look-up).
+    // With each its model node: a node of the type with its defaults, whose
+    // values a new node copies (tcNode::SetElementLike); owned here.
     struct tsTypeCacheSlot
     {
         unsigned nID = 0;
         tcElement* pElement = nullptr;
+        tcNode* pModel = nullptr;
+        int nClass = -1;
     };
     tsTypeCacheSlot m_aTypeCache[32];
+    // Empties the cache, its model nodes destroyed.
+    void ClearTypeCache();
     // Mapped input before this offset has been read and its pages handed
     // back (they come in again from the file if read once more).
     uint64_t m_nInputReleased = 0;

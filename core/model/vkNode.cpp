@@ -336,6 +336,31 @@ void tcNode::SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcA
     }
 }
 
+bool tcNode::SetElementLike(const tcNode& model)
+{
+    if (m_uValueWord != 0 || m_uNumValues != 0 || HoldsText() || model.HoldsText())
+        return false;
+    const tsValueBlock* pModel = model.ValueBlock();
+    if (!pModel)
+    {
+        // No slots: the word holds the element type (or nothing).
+        m_uValueWord = model.m_uValueWord;
+        return true;
+    }
+    const tcAttrValue* pSlots = reinterpret_cast<const tcAttrValue*>(pModel + 1);
+    for (unsigned int u = 0; u < model.m_uNumValues; ++u)
+        if (pSlots[u].HoldsMemory())
+            return false;
+    // Each slot is one word that owns nothing here, so a copy of the bytes
+    // is a copy of the values.
+    const size_t nBytes = sizeof(tsValueBlock) + sizeof(tcAttrValue) * model.m_uNumValues;
+    void* pNew = tNodeStoreAlloc(nBytes);
+    std::memcpy(pNew, static_cast<const void*>(pModel), nBytes);
+    m_uValueWord = reinterpret_cast<uintptr_t>(pNew);
+    m_uNumValues = model.m_uNumValues;
+    return true;
+}
+
 void tcNode::DeleteAllChildren()
 {
     // The list is taken out first, so that handlers see no children.

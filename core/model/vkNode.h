@@ -232,6 +232,13 @@ public:
     // sText are taken (it need not be terminated there).
     void SetElementWithText(tcElement* pElement, bool bNoDefaults, const tcAttribute* pAttr, const wchar_t* sText,
                             size_t nLen = static_cast<size_t>(-1));
+    // SetElement for a fresh node (no element type, no values yet) as a copy
+    // of model, a node of the same class: its element type and slots. False,
+    // the node unchanged, when a value of model holds memory of its own (a
+    // text or an ID list) or this node is not fresh. A reader that makes
+    // many nodes of one type so copies one word a slot instead of working
+    // out each default again.
+    bool SetElementLike(const tcNode& model);
     // Destroys every child; no event.
     void DeleteAllChildren();
 

@@ -43,11 +43,18 @@ struct tsBlockHeader
 };
 static_assert(sizeof(tsBlockHeader) <= nHeaderSize, "block header too large");
 
-// Blocks are cut from chunks of 8 MiB, made resident 2 MiB at a time (see
+// Blocks are cut from chunks of 32 MiB, made resident 2 MiB at a time ahead of use (see
 // tcPrefaulter). Blocks given back are kept for the next document up to
 // nKeepBytes; beyond that they go back to the system.
-constexpr size_t nChunkSize = size_t(8) << 20;
+constexpr size_t nChunkSize = size_t(32) << 20;
 constexpr size_t nPopulateStep = size_t(2) << 20;
+// How many steps ahead of the one in use the helper makes resident: a large
+// load uses a step in about a millisecond, about what the system takes to
+// clear it, so one step ahead left the loading thread faulting its pages
+// whenever the helper was held up.
+constexpr size_t nStepsAhead = 3;
+constexpr size_t nStepsPerChunk = nChunkSize / nPopulateStep;
+static_assert(nStepsAhead < nStepsPerChunk, "the helper works ahead within a chunk");
 constexpr size_t nKeepBytes = size_t(512) << 20;
 
 std::mutex& KeptLock()
@@ -99,7 +106,7 @@ class tcPrefaulter
 public:
     // Asks for the step at p to be made resident.
     void Populate(unsigned char* p) { Post(tsJob{p, false}); }
-    // Asks for a new chunk with its first step resident.
+    // Asks for a new chunk with its first nStepsAhead steps resident.
     void PrepareChunk() { Post(tsJob{nullptr, true}); }
     // The prepared chunk, or null when there is none yet.
     unsigned char* TakeChunk()
@@ -108,6 +115,12 @@ public:
         unsigned char* p = m_pChunk;
         m_pChunk = nullptr;
         return p;
+    }
+    // Drops the steps asked for and not begun.
+    void DropJobs()
+    {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_aJobs.clear();
     }
 
 private:
@@ -119,7 +132,7 @@ private:
     void Post(const tsJob& job)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        if (m_bOff || m_aJobs.size() >= 4)
+        if (m_bOff || m_aJobs.size() >= 2 * nStepsAhead + 2)
             return;
         if (!m_bStarted)
         {
@@ -164,7 +177,10 @@ private:
                 }
             }
             // Not offered by this system: node creation faults as before.
-            const bool bUnknown = bOK && madvise(pPage, nPopulateStep, MADV_POPULATE_WRITE) != 0 && errno == EINVAL;
+            const bool bUnknown =
+                bOK && madvise(pPage, job.bChunk ? nStepsAhead * nPopulateStep : nPopulateStep, MADV_POPULATE_WRITE) !=
+                           0 &&
+                errno == EINVAL;
             lock.lock();
             if (pChunk)
                 m_pChunk = pChunk;
@@ -204,26 +220,48 @@ unsigned char* TakeBlock()
     }
     constexpr size_t nBlocksPerChunk = nChunkSize / nBlockSize;
     constexpr size_t nBlocksPerStep = nPopulateStep / nBlockSize;
+    // Whether the chunk in use came ready from the helper, its first steps
+    // resident.
+    static bool s_bChunkPrepared = false;
     if (!g_pFreshChunk || g_nFreshTaken == nBlocksPerChunk)
     {
         g_pFreshChunk = Prefaulter().TakeChunk();
+        s_bChunkPrepared = g_pFreshChunk != nullptr;
         if (!g_pFreshChunk)
             g_pFreshChunk = MapChunk();
         g_nFreshTaken = 0;
     }
     unsigned char* p = g_pFreshChunk + g_nFreshTaken * nBlockSize;
-    // A block into a step: the next one is made ready meanwhile (not at its
-    // first block, so that a document of one block starts no helper).
+    // A block into a step, the step nStepsAhead further on is made ready
+    // meanwhile (not at the first block, so that a document of one block
+    // starts no helper); a chunk this thread mapped itself gets the steps
+    // before that too. Near the chunk's end the next chunk is prepared.
     if (g_nFreshTaken % nBlocksPerStep == 1)
     {
         const size_t nStep = g_nFreshTaken / nBlocksPerStep;
-        if (nStep + 1 < nChunkSize / nPopulateStep)
-            Prefaulter().Populate(g_pFreshChunk + (nStep + 1) * nPopulateStep);
-        else
+        const size_t nFirst = nStep == 0 && !s_bChunkPrepared ? 1 : nStep + nStepsAhead;
+        for (size_t n = nFirst; n <= nStep + nStepsAhead && n < nStepsPerChunk; ++n)
+            Prefaulter().Populate(g_pFreshChunk + n * nPopulateStep);
+        if (nStep + nStepsAhead == nStepsPerChunk)
             Prefaulter().PrepareChunk();
     }
     ++g_nFreshTaken;
     return p;
+}
+
+// Gives back the pages made resident ahead of blocks not taken yet: the rest
+// of the chunk in use and the chunk prepared after it. The blocks stay to be
+// taken; they fault again when they are.
+void SettleFresh()
+{
+    Prefaulter().DropJobs();
+    if (unsigned char* pChunk = Prefaulter().TakeChunk())
+        munmap(pChunk, nChunkSize);
+    std::lock_guard<std::mutex> lock(KeptLock());
+    constexpr size_t nBlocksPerChunk = nChunkSize / nBlockSize;
+    if (g_pFreshChunk && g_nFreshTaken < nBlocksPerChunk)
+        madvise(g_pFreshChunk + g_nFreshTaken * nBlockSize, (nBlocksPerChunk - g_nFreshTaken) * nBlockSize,
+                MADV_DONTNEED);
 }
 
 bool KeepBlock(unsigned char* pBlock)
@@ -438,6 +476,11 @@ wchar_t* tNewStoredText(unsigned int n)
     wchar_t* p = static_cast<wchar_t*>(tNodeStoreAlloc((static_cast<size_t>(n) + 1) * sizeof(wchar_t)));
     p[n] = 0;
     return p;
+}
+
+void tNodeStoreSettle()
+{
+    SettleFresh();
 }
 
 size_t tNodeStoreTrim()

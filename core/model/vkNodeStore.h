@@ -157,6 +157,10 @@ inline void tPrefetchStored(const void* p, int nLines)
         __builtin_prefetch(pc + 64 * i);
 }
 
+// Gives back the memory made resident ahead of node creation that has not
+// come (see tcPrefaulter): for the end of a large load, whose last steps
+// ahead would otherwise stay resident unused.
+void tNodeStoreSettle();
 // Hands the blocks kept for reuse back to the system; answers their bytes.
 // Up to 512 MiB of blocks given back by closed documents are kept, because
 // fresh pages cost a page fault each when the next document is loaded.

@@ -65,6 +65,10 @@ public:
     std::vector<unsigned int>* GetIDs() { return IsIDList() ? IDsPointer() : nullptr; }
     const std::vector<unsigned int>* GetIDs() const { return IsIDList() ? IDsPointer() : nullptr; }
 
+    // True when freeing the slot would give memory back (a text or an ID
+    // list): such a slot cannot be copied word for word.
+    bool HoldsMemory() const { return (IsText() || IsIDList()) && (m_uBits & ~nTagMask) != 0; }
+
     // Exchanges the whole content of two slots.
     void Swap(tcAttrValue& o) noexcept;
 

@@ -22,6 +22,9 @@
 // memory at most 3 KB an entry.
 //
 //   bench_nativefile [SIZES]      the entry counts, "100000,1000000" by default
+//   bench_nativefile --write FILE ENTRIES
+//                                 only writes the generated termbase to FILE
+//                                 (for a profile of `wqdictinfo FILE`)
 //
 // The order of the steps for each size: build, then rounds of save and
 // plain write until the median of their ratio holds still, close; then
@@ -291,6 +294,23 @@ int RunStep(int argc, char** argv)
     _exit(0);
 }
 
+// The generated termbase of nEntries saved to sFile8, nothing measured.
+int WriteOnly(const std::string& sFile8, int nEntries)
+{
+    if (nEntries < 2)
+        return 2;
+    tsTermbaseOptions options;
+    options.nEntries = nEntries;
+    tcDocument doc;
+    BuildTermbase(doc, options);
+    const std::wstring sFile(sFile8.begin(), sFile8.end());
+    tcKelvoniFile file;
+    file.AttachDoc(&doc);
+    const int n = file.SaveAs(sFile.c_str(), nullptr);
+    file.DetachDoc();
+    return n < 0 ? 1 : 0;
+}
+
 // Memory is counted, not timed: its verdict holds whether or not the
 // machine was busy.
 const char* MemoryVerdict(bool bMet) { return bMet ? "met" : "MISSED"; }
@@ -495,6 +515,8 @@ int main(int argc, char** argv)
     wxInitializer init;
     tPromptSetNoUserInteraction(true);
     g_sDataPath = ".";
+    if (argc == 4 && std::strcmp(argv[1], "--write") == 0)
+        return WriteOnly(argv[2], std::atoi(argv[3]));
     if (argc >= 3 && (std::strcmp(argv[1], "--load") == 0 || std::strcmp(argv[1], "--fresh-read") == 0 ||
                       std::strcmp(argv[1], "--save") == 0))
         return RunStep(argc, argv);

@@ -78,12 +78,20 @@ void BuildRoundTripSchema(tcDocument& doc)
     pSense->AddChildElement(pNote, CHILD_ZEROORMORE, 0);
 }
 
+// The note's status attribute that BuildDocument adds on request: a text,
+// "new" by default.
+const unsigned nNoteStatus = 10002;
+
 // Two sections of entries with senses, notes, texts outside the basic plane
-// and references from the later entries to the first ones.
-void BuildDocument(tcDocument& doc, int nEntries)
+// and references from the later entries to the first ones. With bNoteStatus
+// the notes have a status: "seen" on each sense's first note, the default
+// on the second, stored empty on the third.
+void BuildDocument(tcDocument& doc, int nEntries, bool bNoteStatus = false)
 {
     doc.CreateDoc(L"Round trip");
     BuildRoundTripSchema(doc);
+    if (bNoteStatus)
+        AddAttr(doc.GetDTD()->GetElementByID(9), nNoteStatus, ATTR_CDATA, L"Status", ATTRDEF_VALUE, L"new");
     tcStyles* pStyles = new tcStyles(L"Default styles");
     doc.AddStyleSet(pStyles);
     tCreateDefaultStyles(&doc, pStyles);
@@ -109,6 +117,8 @@ void BuildDocument(tcDocument& doc, int nEntries)
                 AddText(doc, pSense, L"sense \U0001D11E " + std::to_wstring(i) + L"." + std::to_wstring(k));
                 tcNode* pNote = doc.AllocateElementByID(9, true, false);
                 AddText(doc, pNote, L"note \u00E9 " + std::to_wstring(k));
+                if (bNoteStatus && k != 1)
+                    pNote->SetAttributeSByID(nNoteStatus, k == 0 ? L"seen" : L"");
                 pSense->AddChildLast(pNote);
                 e->AddChildLast(pSense);
             }
@@ -260,6 +270,58 @@ TEST(NativeFileRoundTrip, EditedDocumentSavesAndLoadsBackTheSame)
         ASSERT_EQ(0, SaveDoc(e.doc, sOtherAgain));
     }
     EXPECT_TRUE(qtest::ReadFile(sOther) == qtest::ReadFile(sOtherAgain));
+}
+
+// The reader makes the nodes of a type whose defaults hold no memory (the
+// senses) as copies of one model, and the others (the notes, with their
+// default text) one by one: either way every node read back holds values of
+// its own, a change of one leaves the others as they were, and each node
+// frees only its own (the suite also runs under the address sanitizer).
+TEST(NativeFileRoundTrip, NodesOfOneTypeReadBackWithValuesOfTheirOwn)
+{
+    tcDataPath path;
+    const std::string sFile = RoundTripFile("ownvalues.wqdict");
+    {
+        tcDocument built;
+        BuildDocument(built, 6, true);
+        ASSERT_EQ(0, SaveDoc(built, sFile));
+        built.DeleteDoc();
+        built.ClearDeleted();
+    }
+    tcReloaded back(sFile);
+    ASSERT_EQ(0, back.nResult);
+    auto Sense = [&](int nEntry, int k) { return back.Entry(0, nEntry)->GetChild(k); };
+    auto Note = [&](int nEntry, int k) { return Sense(nEntry, k)->GetChild(1); };
+    auto S = [](const wchar_t* s) { return std::wstring(s ? s : L"(null)"); };
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            SCOPED_TRACE(testing::Message() << "entry " << i << " sense " << k);
+            EXPECT_EQ(L"label " + std::to_wstring(k), S(Sense(i, k)->GetAttributeSByID(10000)));
+            // A text stored empty leaves the default in place.
+            EXPECT_EQ(k == 0 ? L"seen" : L"new", S(Note(i, k)->GetAttributeSByID(nNoteStatus)));
+            EXPECT_EQ(i * 7 + 1, back.Entry(0, i)->GetAttributeIByID(3));
+        }
+    ASSERT_TRUE(Sense(0, 0)->SetAttributeSByID(10000, L"changed"));
+    ASSERT_TRUE(Note(0, 1)->SetAttributeSByID(nNoteStatus, L"done"));
+    ASSERT_TRUE(Note(0, 2)->SetAttributeSByID(nNoteStatus, L"kept"));
+    back.Entry(0, 0)->SetFrequency(999);
+    EXPECT_EQ(L"changed", S(Sense(0, 0)->GetAttributeSByID(10000)));
+    EXPECT_EQ(L"done", S(Note(0, 1)->GetAttributeSByID(nNoteStatus)));
+    for (int i = 0; i < 6; ++i)
+        for (int k = 0; k < 3; ++k)
+        {
+            if (i == 0 && k != 0)
+                continue;
+            SCOPED_TRACE(testing::Message() << "entry " << i << " sense " << k);
+            if (i > 0)
+            {
+                EXPECT_EQ(L"label " + std::to_wstring(k), S(Sense(i, k)->GetAttributeSByID(10000)));
+                EXPECT_EQ(k == 0 ? L"seen" : L"new", S(Note(i, k)->GetAttributeSByID(nNoteStatus)));
+                EXPECT_EQ(i * 7 + 1, back.Entry(0, i)->GetAttributeIByID(3));
+            }
+        }
+    EXPECT_EQ(L"kept", S(Note(0, 2)->GetAttributeSByID(nNoteStatus)));
 }
 
 TEST(NativeFileRoundTrip, NodesMadeOnOtherThreadsAndFreedAnywhereStayIntact)

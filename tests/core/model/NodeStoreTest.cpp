@@ -55,10 +55,10 @@ TEST(NodeStore, PiecesAcrossManyChunksStayDistinctAndIntact)
     {
         tcNodeStore store;
         tcNodeStoreScope scope(&store);
-        // About 40 MB: five chunks, twenty steps, with a few pieces too
+        // About 100 MB: four chunks, fifty steps, with a few pieces too
         // large to share a block.
         size_t nTotal = 0;
-        for (size_t i = 0; nTotal < (size_t(40) << 20); ++i)
+        for (size_t i = 0; nTotal < (size_t(100) << 20); ++i)
         {
             const size_t n = i % 997 == 0 ? size_t(100) << 10 : 8 + (i * 37) % 500;
             unsigned char* p = static_cast<unsigned char*>(tNodeStoreAlloc(n));
@@ -123,7 +123,7 @@ TEST(NodeStore, FreshChunksAreNotAdvisedForLargePages)
         tcNodeStore store;
         tcNodeStoreScope scope(&store);
         // Three chunks and more.
-        for (size_t nTotal = 0; nTotal < (size_t(26) << 20); nTotal += 4000)
+        for (size_t nTotal = 0; nTotal < (size_t(100) << 20); nTotal += 4000)
             aPieces.push_back(tNodeStoreAlloc(4000));
     }
     for (size_t i = 0; i < aPieces.size(); i += 256)

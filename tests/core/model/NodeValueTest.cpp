@@ -71,6 +71,61 @@ TEST(NodeValueDefaults, NewValuesFollowTypeKindAndDefaultText)
     }
 }
 
+// A fresh node made like a model copies the model's type and defaults when
+// none of them holds memory (numbers, empty texts), into slots of its own;
+// a model holding a text or a list leaves the node as it was.
+TEST(NodeValueDefaults, NodeMadeLikeAModelCopiesOnlyDefaultsWithoutMemory)
+{
+    struct tsRow
+    {
+        teType eType;
+        teDefaultType eKind;
+        const wchar_t* sDefault;
+        bool bCopied;
+    } rows[] = {
+        {ATTR_NDATA, ATTRDEF_VALUE, L"12", true},      {ATTR_NDATA, ATTRDEF_REQUIRED, nullptr, true},
+        {ATTR_LIST, ATTRDEF_VALUE, L"5", true},        {ATTR_CDATA, ATTRDEF_IMPLIED, L"dflt", true},
+        {ATTR_CDATA, ATTRDEF_FIXED, L"fixed", true},   {ATTR_CDATA, ATTRDEF_VALUE, L"dflt", false},
+        {ATTR_LUASCRIPT, ATTRDEF_VALUE, L"return 1", false}, {ATTR_LISTN, ATTRDEF_IMPLIED, nullptr, false},
+        {ATTR_LISTNS, ATTRDEF_VALUE, L"5", false},
+    };
+    for (const tsRow& r : rows)
+    {
+        SCOPED_TRACE(testing::Message() << r.eType << "/" << r.eKind);
+        tsValues s;
+        tcAttribute* num = AddAttr(s.E, 1, ATTR_NDATA, ATTRDEF_VALUE, L"7");
+        tcAttribute* a = AddAttr(s.E, 2, r.eType, r.eKind, r.sDefault, s.pList);
+        tcNode* pModel = Make(s.E);
+        tcElementNode* n = new tcElementNode;
+        ASSERT_EQ(r.bCopied, n->SetElementLike(*pModel));
+        if (r.bCopied)
+        {
+            EXPECT_EQ(s.E, n->GetElement());
+            ASSERT_EQ(2u, n->GetNumAttributes());
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(pModel->GetAttributeValueType(i), n->GetAttributeValueType(i));
+            EXPECT_EQ(pModel->GetAttributeRawAsString(a, nullptr), n->GetAttributeRawAsString(a, nullptr));
+            EXPECT_EQ(7, n->GetAttributeI(num));
+            // The copy's slots are its own.
+            n->SetAttributeI(num, 9);
+            EXPECT_EQ(7, pModel->GetAttributeI(num));
+            // A node that has its type already is no fresh node.
+            tcElementNode* pTyped = Make(s.E);
+            EXPECT_FALSE(pTyped->SetElementLike(*pModel));
+            delete pTyped;
+        }
+        else
+        {
+            EXPECT_EQ(nullptr, n->GetElement());
+            EXPECT_EQ(0u, n->GetNumAttributes());
+        }
+        delete n;
+        // The model's values outlive the copy.
+        EXPECT_EQ(7, pModel->GetAttributeI(num));
+        delete pModel;
+    }
+}
+
 TEST(NodeValueDefaults, CreateDefaultTakesTheGivenValueOrText)
 {
     tsValues s;
