@@ -12,12 +12,28 @@
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
 
 namespace qtest
 {
+// Whether the window is on the screen for the user to click: mapped by the
+// X server (under a window manager, once the manager has put it up).
+inline bool tQuestionOnScreen(wxWindow* pWindow)
+{
+    using tfWindow = void* (*)(void*);
+    using tfViewable = int (*)(void*);
+    static const auto fWindow = reinterpret_cast<tfWindow>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+    static const auto fViewable = reinterpret_cast<tfViewable>(::dlsym(RTLD_DEFAULT, "gdk_window_is_viewable"));
+    if (!fWindow || !fViewable || !pWindow || !pWindow->GetHandle())
+        return pWindow && pWindow->IsShown();
+    void* pNative = fWindow(pWindow->GetHandle());
+    return pNative && fViewable(pNative);
+}
+
 // What the run saw of the question.
 struct tsQuestionWhileTyping
 {
@@ -70,7 +86,8 @@ inline tsQuestionWhileTyping TypeWhileTheCheckOutQuestionIsUp(wxUIActionSimulato
             sim.Char(sTyped[nNext++]);
             return;
         }
-        if (pQuestion && pQuestion != pClicked.get())
+        // A click before the window is up would land on what lies under it.
+        if (pQuestion && pQuestion != pClicked.get() && tQuestionOnScreen(pQuestion))
         {
             wxWindow* pButton = pQuestion->FindWindow(nAnswer);
             if (!pButton)
