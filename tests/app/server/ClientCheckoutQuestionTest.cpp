@@ -209,6 +209,22 @@ protected:
             wxTheApp->ProcessIdle();
         }
     }
+    // A user at work at the window (no idle poll comes between), answering
+    // the program's own question; and gone again, the prompts answering
+    // their defaults.
+    static void UserAtTheWindow()
+    {
+        g_App.SetLastActivity();
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(false);
+        g_App.SetNoUserInteraction(false);
+    }
+    static void UserGone()
+    {
+        g_App.SetNoUserInteraction(true);
+        tPromptSetNoUserInteraction(true);
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+    }
     static void Shot(const char* sName)
     {
         if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
@@ -322,10 +338,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         g_App.SetLastActivity();
         if (wxStatusBar* pBar = m_pFrame->GetStatusBar())
             pBar->SetStatusText(wxString(), 0);
-        // A user at the window, answering the program's own question.
-        tPromptSetAnswerer({});
-        tPromptSetNoUserInteraction(false);
-        g_App.SetNoUserInteraction(false);
+        UserAtTheWindow();
         qtest::tsQuestionWhileTyping seen;
         {
             tcDisplayInputLock lock;
@@ -339,9 +352,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
             Settle(30);
         }
         Shot(c.nAnswer == wxID_YES ? "client-check-out-yes" : "client-check-out-no");
-        g_App.SetNoUserInteraction(true);
-        tPromptSetNoUserInteraction(true);
-        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        UserGone();
         EXPECT_EQ(seen.nQuestions, 1) << "asked once, by the first key";
         EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
         EXPECT_FALSE(seen.bButtonFocused) << "a button held the keyboard focus";
@@ -418,10 +429,7 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
         wxWindow* pShown = PageField(f);
         ASSERT_NE(pShown, nullptr);
         const wxString sBefore = Shown(pShown);
-        g_App.SetLastActivity();
-        tPromptSetAnswerer({});
-        tPromptSetNoUserInteraction(false);
-        g_App.SetNoUserInteraction(false);
+        UserAtTheWindow();
         // A question that comes is counted and answered No.
         int nAskedBySave = 0;
         wxTimer answer;
@@ -450,9 +458,7 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
             seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, L"x", wxID_NO, {}, 20000);
             Settle(30);
         }
-        g_App.SetNoUserInteraction(true);
-        tPromptSetNoUserInteraction(true);
-        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        UserGone();
         const std::string sLog = qtest::ReadFile(m_sLog).substr(nLogBefore);
         EXPECT_EQ(nAskedBySave, 0) << "Ctrl+S asked to check the entry out";
         EXPECT_NE(sLog.find("FRM:OnFileSave"), std::string::npos) << "the save did not run";
@@ -478,10 +484,7 @@ TEST_F(ClientCheckoutQuestion, AKeyAnsweredNoThatReachesTheGateAgainIsNotAskedTw
         wxWindow* pShown = PageField(f);
         ASSERT_NE(pShown, nullptr);
         const wxString sBefore = Shown(pShown);
-        g_App.SetLastActivity();
-        tPromptSetAnswerer({});
-        tPromptSetNoUserInteraction(false);
-        g_App.SetNoUserInteraction(false);
+        UserAtTheWindow();
         int nAskedAtKeyDown = 0;
         bool bAskAtKeyDown = true;
         pShown->Bind(wxEVT_KEY_DOWN, [&, pEntry](wxKeyEvent& e) {
@@ -502,9 +505,7 @@ TEST_F(ClientCheckoutQuestion, AKeyAnsweredNoThatReachesTheGateAgainIsNotAskedTw
             Settle(30);
         }
         bAskAtKeyDown = false;
-        g_App.SetNoUserInteraction(true);
-        tPromptSetNoUserInteraction(true);
-        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        UserGone();
         EXPECT_EQ(nAskedAtKeyDown, 1);
         EXPECT_EQ(seen.nQuestions, 1) << "one key asked twice";
         EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
