@@ -11,6 +11,7 @@
 #include "services/vkEntryHelpers.h"
 #include "services/vkFrameFace.h"
 #include "services/vkMessageBox.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkPrivileges.h"
 #include "services/vkServiceHooks.h"
 #include "scripting/vkInterfaces.h"
@@ -126,6 +127,9 @@ namespace
 int s_nCheckoutQuestions = 0;
 // The field a caller found again after the check-out read the entry anew.
 wxWeakRef<wxWindow> s_pReloadedField;
+// The user's key press or click (the toolkit's time of it) whose check-out
+// question was answered No last.
+unsigned s_nDeclinedAction = 0;
 
 // The keys typed while the question was up, typed into the field; command
 // keys are not carried out, and said.
@@ -188,6 +192,15 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
         vkLog(L"RequestModify: a check-out question is up already; not asked again");
         return false;
     }
+    // One key asks once: the key whose question was answered No can reach
+    // the gate again while it is still being handled (its character after
+    // its key going down), and the user saw the same question again.
+    const unsigned nAction = bAsks ? tNativeCurrentEventTime() : 0;
+    if (bAsks && nAction != 0 && nAction == s_nDeclinedAction)
+    {
+        vkLog(L"RequestModify: the check-out was declined for this key already; not asked again");
+        return false;
+    }
     // A check-out question takes the keyboard; the control the user was
     // typing in gets it back, so the keys typed next reach the entry.
     wxWeakRef<wxWindow> pFocus(!bSilent && wxIsMainThread() ? wxWindow::FindFocus() : nullptr);
@@ -211,7 +224,10 @@ bool tRequestModifyInDocument(tcDocument* pDoc, tcIO* pIO, tcNode* pNode, teChan
     const bool bResult = it->second->RequestModify(pNode, eStatus, bSilent, pParent, pContext);
     keyHold.reset();
     if (bAsks)
+    {
         --s_nCheckoutQuestions;
+        s_nDeclinedAction = !bResult && eStatus == CHANGEDSTATUS_NONE ? nAction : 0;
+    }
     const std::vector<tsQueuedKey> aKeys = tTakeCheckoutQuestionKeys();
     // Declined: the key that asked is not taken, nor those typed while the
     // question was up, and the user is told so rather than left wondering

@@ -290,6 +290,12 @@ void tNativeContentLeastSize(wxWindow* pWindow, int& nWidth, int& nHeight)
         fSetRequest(pWidget, nRequestW, nRequestH);
 }
 
+unsigned tNativeCurrentEventTime()
+{
+    static const auto fTime = tGtkFunction<unsigned (*)()>("gtk_get_current_event_time");
+    return fTime ? fTime() : 0;
+}
+
 #else
 void tReallocateNativeWidget(wxWindow*)
 {
@@ -350,5 +356,10 @@ bool tIsNativeWidgetRealized(const wxWindow*)
 
 void tPlaceUnplacedNativeChildren(wxWindow*)
 {
+}
+
+unsigned tNativeCurrentEventTime()
+{
+    return 0;
 }
 #endif

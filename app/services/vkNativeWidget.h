@@ -92,3 +92,8 @@ void tNativeLeastSize(const wxWindow* pWindow, int& nWidth, int& nHeight);
 // the size the program last gave it, which the toolkit holds as a least
 // size too; 0 x 0 where the toolkit has no such state.
 void tNativeContentLeastSize(wxWindow* pWindow, int& nWidth, int& nHeight);
+
+// The time the toolkit gave the user's input event being handled now (a
+// key press, a click), the same for every step of its handling; 0 when no
+// such event is being handled or where the toolkit has no such state.
+unsigned tNativeCurrentEventTime();

@@ -71,9 +71,10 @@ void tPromptSetFileAnswerer(tfPromptFileAnswerer fAnswerer);
 // their default otherwise.
 bool tPromptMayAskFile();
 
-// Asks the answerer, else shows the toolkit's chooser modally (no parent,
-// default position and size). Answers the toolkit's return code (wxID_OK
-// when aPaths holds the choice). Call only when tPromptMayAskFile is true.
+// Asks the answerer, else shows the toolkit's chooser modally over the
+// modal dialog that is up, else over the main window. Answers the toolkit's
+// return code (wxID_OK when aPaths holds the choice). Call only when
+// tPromptMayAskFile is true.
 int tPromptAskFile(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths);
 
 // The dialog driver (tests): called with every modal dialog once its modal

@@ -22,6 +22,9 @@ class wxWindow;
 enum class teProgressLook;
 struct tsPromptFileRequest;
 
+// The window a prompt is shown over: the modal dialog that is up, else the
+// main window.
+wxWindow* tPromptParentWindow();
 int tShowMessageDialog(const std::wstring& sText, const std::wstring& sTitle, long nStyle);
 int tShowFileDialog(const tsPromptFileRequest& request, std::vector<std::wstring>& aPaths);
 void tWatchModalDialogs(bool bWatch);

@@ -43,7 +43,7 @@ class SelectItemDialog : public wxDialog
 {
 public:
     SelectItemDialog()
-        : wxDialog(nullptr, wxID_ANY, wxString(L"Select"), wxDefaultPosition, wxDefaultSize,
+        : wxDialog(tPromptParentWindow(), wxID_ANY, wxString(L"Select"), wxDefaultPosition, wxDefaultSize,
                    wxDEFAULT_DIALOG_STYLE)
     {
     }
@@ -71,12 +71,11 @@ private:
 };
 }
 
-namespace
-{
 // A box asked for while a modal dialog is up belongs over that dialog: given
 // the main window, the window manager may keep it under the dialog, out of
-// the user's reach, and the program looks hung.
-wxWindow* tParentForBox()
+// the user's reach, and the program looks hung. Without a parent at all it
+// may open anywhere, even behind the main window.
+wxWindow* tPromptParentWindow()
 {
     for (wxWindowList::compatibility_iterator it = wxTopLevelWindows.GetLast(); it; it = it->GetPrevious())
     {
@@ -84,13 +83,12 @@ wxWindow* tParentForBox()
         if (pDialog && pDialog->IsModal() && pDialog->IsShown() && !pDialog->IsBeingDeleted())
             return pDialog;
     }
-    return wxTheApp->GetTopWindow();
+    return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
-} // namespace
 
 int tShowMessageDialog(const std::wstring& sText, const std::wstring& sTitle, long nStyle)
 {
-    wxMessageDialog dlg(tParentForBox(), wxString(sText), wxString(sTitle), nStyle);
+    wxMessageDialog dlg(tPromptParentWindow(), wxString(sText), wxString(sTitle), nStyle);
     return dlg.ShowModal();
 }
 
@@ -98,7 +96,8 @@ int tShowFileDialog(const tsPromptFileRequest& request, std::vector<std::wstring
 {
     if (request.eKind == tePromptFileKind::Folder)
     {
-        wxDirDialog dlg(nullptr, request.sTitle, request.sDefaultFolder, wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
+        wxDirDialog dlg(tPromptParentWindow(), request.sTitle, request.sDefaultFolder,
+                        wxCAPTION | wxSYSTEM_MENU | wxRESIZE_BORDER);
         const int nRet = dlg.ShowModal();
         if (nRet == wxID_OK)
             aPaths.push_back(dlg.GetPath().ToStdWstring());
@@ -109,7 +108,8 @@ int tShowFileDialog(const tsPromptFileRequest& request, std::vector<std::wstring
         nStyle = wxFD_SAVE | wxFD_OVERWRITE_PROMPT;
     else if (request.eKind == tePromptFileKind::OpenMulti)
         nStyle = wxFD_OPEN | wxFD_MULTIPLE;
-    wxFileDialog dlg(nullptr, request.sTitle, request.sDefaultFolder, request.sDefaultFile, request.sWildcard, nStyle);
+    wxFileDialog dlg(tPromptParentWindow(), request.sTitle, request.sDefaultFolder, request.sDefaultFile,
+                     request.sWildcard, nStyle);
     const int nRet = dlg.ShowModal();
     if (nRet != wxID_OK)
         return nRet;

@@ -368,6 +368,7 @@ CDlgConfigureSortTable::~CDlgConfigureSortTable() { vkLog(L"~CDlgConfigureSortTa
 bool tEditSortTable(tcSortTable& edited)
 {
     const wxSize screen = wxGetDisplaySize();
-    CDlgConfigureSortTable dlg(nullptr, &edited, wxSize(screen.GetWidth() * 5 / 6, screen.GetHeight() * 5 / 6));
+    CDlgConfigureSortTable dlg(tPromptParentWindow(), &edited,
+                               wxSize(screen.GetWidth() * 5 / 6, screen.GetHeight() * 5 / 6));
     return dlg.ShowModal() == wxID_OK;
 }

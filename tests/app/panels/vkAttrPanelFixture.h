@@ -4,6 +4,7 @@
 
 #include "vkEnglishCatalogue.h"
 #include "vkTestSupport.h"
+#include "vkToolkitFrame.h"
 #include "panels/Section_Attributes.h"
 #include "panels/WQXMLEditor.h"
 #include "options/vkFieldEditControl.h"
@@ -123,6 +124,10 @@ protected:
         state.pSelectedEntry = pEntry;
         tRebuildAttributes(state, bKeep);
         Settle();
+        // The page places the controls the toolkit had not placed yet, at
+        // no less than their text's width, and the toolkit's next layout
+        // gives them the page's sizes: read after that.
+        qtest::WaitForToolkitFrame(pFrame);
     }
     // Lets the toolkit lay out and draw what the rebuild made.
     static void Settle()

@@ -209,6 +209,22 @@ protected:
             wxTheApp->ProcessIdle();
         }
     }
+    // A user at work at the window (no idle poll comes between), answering
+    // the program's own question; and gone again, the prompts answering
+    // their defaults.
+    static void UserAtTheWindow()
+    {
+        g_App.SetLastActivity();
+        tPromptSetAnswerer({});
+        tPromptSetNoUserInteraction(false);
+        g_App.SetNoUserInteraction(false);
+    }
+    static void UserGone()
+    {
+        g_App.SetNoUserInteraction(true);
+        tPromptSetNoUserInteraction(true);
+        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+    }
     static void Shot(const char* sName)
     {
         if (const char* sDir = std::getenv("QUARN_SCREENSHOT_DIR"))
@@ -322,10 +338,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         g_App.SetLastActivity();
         if (wxStatusBar* pBar = m_pFrame->GetStatusBar())
             pBar->SetStatusText(wxString(), 0);
-        // A user at the window, answering the program's own question.
-        tPromptSetAnswerer({});
-        tPromptSetNoUserInteraction(false);
-        g_App.SetNoUserInteraction(false);
+        UserAtTheWindow();
         qtest::tsQuestionWhileTyping seen;
         {
             tcDisplayInputLock lock;
@@ -339,10 +352,9 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
             Settle(30);
         }
         Shot(c.nAnswer == wxID_YES ? "client-check-out-yes" : "client-check-out-no");
-        g_App.SetNoUserInteraction(true);
-        tPromptSetNoUserInteraction(true);
-        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        UserGone();
         EXPECT_EQ(seen.nQuestions, 1) << "asked once, by the first key";
+        EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
         EXPECT_FALSE(seen.bButtonFocused) << "a button held the keyboard focus";
         EXPECT_TRUE(seen.bClicked);
         const std::wstring sWanted =
@@ -417,10 +429,7 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
         wxWindow* pShown = PageField(f);
         ASSERT_NE(pShown, nullptr);
         const wxString sBefore = Shown(pShown);
-        g_App.SetLastActivity();
-        tPromptSetAnswerer({});
-        tPromptSetNoUserInteraction(false);
-        g_App.SetNoUserInteraction(false);
+        UserAtTheWindow();
         // A question that comes is counted and answered No.
         int nAskedBySave = 0;
         wxTimer answer;
@@ -449,14 +458,62 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
             seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, L"x", wxID_NO, {}, 20000);
             Settle(30);
         }
-        g_App.SetNoUserInteraction(true);
-        tPromptSetNoUserInteraction(true);
-        tPromptSetAnswerer([](const std::wstring&, const std::wstring&, long, int nDefault) { return nDefault; });
+        UserGone();
         const std::string sLog = qtest::ReadFile(m_sLog).substr(nLogBefore);
         EXPECT_EQ(nAskedBySave, 0) << "Ctrl+S asked to check the entry out";
         EXPECT_NE(sLog.find("FRM:OnFileSave"), std::string::npos) << "the save did not run";
         EXPECT_EQ(sLog.find("Visible warning"), std::string::npos) << "a save with nothing to save says nothing";
         EXPECT_EQ(seen.nQuestions, 1) << "the key after Ctrl+S asks";
+        EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
         EXPECT_EQ(Shown(PageField(f)).utf8_string(), sBefore.utf8_string());
+    }
+}
+
+// One key asks once: a key whose question was answered No can reach the gate
+// again while it is still being handled (here a handler of the key going
+// down asks before the field's handler of the character it types does).
+// The user is not asked the same question twice, and nothing is taken.
+TEST_F(ClientCheckoutQuestion, AKeyAnsweredNoThatReachesTheGateAgainIsNotAskedTwice)
+{
+    for (const auto& [nEntry, pField] : {std::pair<int, const tsField*>{2, &g_Term}, {3, &g_Note}})
+    {
+        const tsField& f = *pField;
+        SCOPED_TRACE(f.idAttr ? "text box" : "XML field");
+        tcEntry* pEntry = Select(L"en" + std::to_wstring(1000 + nEntry));
+        ASSERT_NE(pEntry, nullptr);
+        wxWindow* pShown = PageField(f);
+        ASSERT_NE(pShown, nullptr);
+        const wxString sBefore = Shown(pShown);
+        UserAtTheWindow();
+        int nAskedAtKeyDown = 0;
+        bool bAskAtKeyDown = true;
+        pShown->Bind(wxEVT_KEY_DOWN, [&, pEntry](wxKeyEvent& e) {
+            e.Skip();
+            if (!bAskAtKeyDown || e.GetKeyCode() != 'X')
+                return;
+            ++nAskedAtKeyDown;
+            teChangedStatus eStatus = CHANGEDSTATUS_NONE;
+            tRequestModify(pEntry, &eStatus, false);
+        });
+        qtest::tsQuestionWhileTyping seen;
+        {
+            tcDisplayInputLock lock;
+            wxUIActionSimulator sim;
+            pShown->SetFocus();
+            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pShown; }, 3000);
+            seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, L"x", wxID_NO, {}, 20000);
+            Settle(30);
+        }
+        bAskAtKeyDown = false;
+        UserGone();
+        EXPECT_EQ(nAskedAtKeyDown, 1);
+        EXPECT_EQ(seen.nQuestions, 1) << "one key asked twice";
+        EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
+        wxWindow* pNow = PageField(f);
+        ASSERT_NE(pNow, nullptr);
+        EXPECT_EQ(Shown(pNow).utf8_string(), sBefore.utf8_string()) << "the key was taken";
+        wxStatusBar* pBar = m_pFrame->GetStatusBar();
+        ASSERT_NE(pBar, nullptr);
+        EXPECT_EQ(pBar->GetStatusText(0), wxString(g_sCheckoutDeclinedText)) << "the dropped key is said";
     }
 }

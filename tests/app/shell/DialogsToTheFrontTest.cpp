@@ -11,8 +11,10 @@
 #include "gui/vkLibWindows.h"
 #include "io/vkIORegistry.h"
 #include "io/vkKelvoniFile.h"
+#include "languages/vkSortTable.h"
 #include "services/vkMessageBox.h"
 #include "users/vkDlgLogon.h"
+#include "vkEnglishCatalogue.h"
 #include "vkScreenshot.h"
 #include "vkTestProcess.h"
 #include "vkUnderWindowManager.h"
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <wx/busyinfo.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/frame.h>
@@ -136,7 +139,8 @@ int tFrontStackIndexOf(const std::vector<unsigned long>& a, unsigned long nWindo
 // dialogs run a loop of their own that only a response ends.
 void tFrontEndDialog(wxDialog* pDialog)
 {
-    const bool bNative = dynamic_cast<wxMessageDialogBase*>(pDialog) || dynamic_cast<wxFileDialogBase*>(pDialog);
+    const bool bNative = dynamic_cast<wxMessageDialogBase*>(pDialog) || dynamic_cast<wxFileDialogBase*>(pDialog) ||
+                         dynamic_cast<wxDirDialogBase*>(pDialog);
     using tfResponse = void (*)(void*, int);
     static const auto fResponse = reinterpret_cast<tfResponse>(::dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
     if (bNative && fResponse && pDialog->GetHandle())
@@ -463,6 +467,101 @@ TEST_F(DialogsToTheFrontUnderAWindowManager, AMessageAskedFromAModalDialogStands
     EXPECT_EQ(pBoxParent, &options);
     EXPECT_EQ(nTransientFor, tFrontXWindowOf(&options)) << "transient for the modal dialog";
     EXPECT_NE(nAnswer, wxYES) << "closed, not answered Yes";
+    wxTheApp->SetTopWindow(pTopBefore);
+    pFrame->Destroy();
+    qtest::PumpEvents(100);
+}
+
+// The choosers are the prompts' too: asked from a modal dialog each stands
+// over that dialog, else over the main window. Without a parent the window
+// manager may open one anywhere, even under the dialog that asked for it.
+TEST_F(DialogsToTheFrontUnderAWindowManager, EveryChooserStandsOverTheModalDialogItIsAskedFromElseTheMainWindow)
+{
+    qtest::LoadEnglishCatalogueOnce();
+    auto* pFrame = new wxFrame(nullptr, wxID_ANY, "Main window", wxDefaultPosition, wxSize(600, 400));
+    pFrame->Show();
+    wxWindow* pTopBefore = wxTheApp->GetTopWindow();
+    wxTheApp->SetTopWindow(pFrame);
+    qtest::PumpEvents(300);
+    const auto fFile = [](tePromptFileKind eKind)
+    {
+        return [eKind]
+        {
+            tsPromptFileRequest request;
+            request.eKind = eKind;
+            request.sTitle = L"Choose";
+            std::vector<std::wstring> aPaths;
+            tShowFileDialog(request, aPaths);
+        };
+    };
+    const struct
+    {
+        const char* sCase;
+        std::function<void()> fAsk;
+    } aChoosers[] = {
+        {"the file chooser", fFile(tePromptFileKind::Open)},
+        {"the chooser of several files", fFile(tePromptFileKind::OpenMulti)},
+        {"the save chooser", fFile(tePromptFileKind::Save)},
+        {"the folder chooser", fFile(tePromptFileKind::Folder)},
+        {"the choice among texts", [] { tShowSelectItemDialog({"first", "second"}); }},
+        {"the sort table's editor",
+         []
+         {
+             tcSortTable sort;
+             tEditSortTable(sort);
+         }},
+    };
+    for (const bool bFromDialog : {true, false})
+        for (const auto& c : aChoosers)
+        {
+            SCOPED_TRACE(std::string(c.sCase) +
+                         (bFromDialog ? " asked from a modal dialog" : " asked from the main window"));
+            wxDialog options(pFrame, wxID_ANY, "Import options", wxDefaultPosition, wxSize(400, 300));
+            wxWindow* const pOver = bFromDialog ? static_cast<wxWindow*>(&options) : pFrame;
+            bool bShown = false;
+            wxWindow* pParent = nullptr;
+            unsigned long nTransientFor = 0;
+            int nLooks = 0;
+            // One timer each: the chooser's loop runs inside the options' timer.
+            wxTimer ask, look;
+            tPromptSetDialogDriver([&](wxDialog* pDialog) {
+                if (pDialog == &options)
+                {
+                    ask.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                        c.fAsk();
+                        options.EndModal(wxID_OK);
+                    });
+                    ask.StartOnce(300);
+                    return;
+                }
+                if (bShown)
+                    return;
+                bShown = true;
+                // Read once the window is mapped and its owner set; given
+                // up after a few seconds.
+                look.Bind(wxEVT_TIMER, [&, pDialog](wxTimerEvent&) {
+                    pParent = pDialog->GetParent();
+                    nTransientFor = tFrontTransientFor(tFrontXWindowOf(pDialog));
+                    if ((nTransientFor != 0 && nTransientFor == tFrontXWindowOf(pOver)) || ++nLooks >= 30)
+                    {
+                        look.Stop();
+                        tFrontEndDialog(pDialog);
+                    }
+                });
+                look.Start(100);
+            });
+            if (bFromDialog)
+                options.ShowModal();
+            else
+                c.fAsk();
+            tPromptSetDialogDriver(nullptr);
+            look.Stop();
+            ASSERT_TRUE(bShown);
+            EXPECT_EQ(pParent, pOver) << "its parent";
+            EXPECT_NE(nTransientFor, 0u);
+            EXPECT_EQ(nTransientFor, tFrontXWindowOf(pOver)) << "transient for it";
+            qtest::PumpEvents(50);
+        }
     wxTheApp->SetTopWindow(pTopBefore);
     pFrame->Destroy();
     qtest::PumpEvents(100);
