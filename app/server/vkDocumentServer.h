@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <list>
@@ -346,7 +347,8 @@ public:
     bool KeepsSearchCopy();
     // Makes the search copy of the served document on a thread of the
     // server's own, so that the first search finds it made; a search that
-    // comes first waits for it or makes it itself. The thread ends once the
+    // comes while it is made searches the pieces made so far and walks the
+    // entries of the others. The thread ends once the
     // copy is made or nothing is served. Any thread.
     void MakeSearchCopyAhead();
     // Stops a copy being made ahead and waits for its thread to end; none
@@ -360,6 +362,10 @@ public:
     bool MakesSearchCopyAhead();
     // True while the thread that makes it runs.
     bool RunsSearchCopyAhead();
+    // Called with its number on the thread that made it when a piece of a
+    // copy is made, before searches use it: lets a test hold a copy half
+    // made. Null for none.
+    void WatchSearchCopyPieces(std::function<void(size_t)> fMade);
     // Whether the rendering of the entry is kept, and the bytes kept for all.
     bool KeepsEntryRendering(unsigned nEntryID);
     size_t KeptEntryBytes();
@@ -460,13 +466,20 @@ private:
     tsKeptSearches m_KeptSearches;
     // The folded texts of the served document's entries, kept as the entry
     // list is: a search scans them and walks only the entries they may
-    // hold. Builders queue on the second mutex, so a burst of searches
-    // after an edit copies the texts once.
+    // hold. One thread makes a copy at a time, so a burst of searches after
+    // an edit copies the texts once; the others search the pieces it has
+    // made and walk the rest.
     struct tsFoldedDocument;
     struct tsKeptTexts
     {
         std::mutex mutex;
-        std::mutex build;
+        // Told when a copy begins to be made, is given up or is whole.
+        std::condition_variable changed;
+        bool bBuilding = false;
+        // The copy being made, with the stamp it is made for.
+        std::shared_ptr<const tsFoldedDocument> pPartial;
+        tsEntryListStamp partialStamp;
+        std::function<void(size_t)> fPieceMade;
         tsEntryListStamp stamp;
         std::shared_ptr<const tsFoldedDocument> pTexts;
         // The server's own edits since the copy: how many write locks they

@@ -64,6 +64,7 @@
 #include "services/vkPrivileges.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1282,13 +1283,33 @@ struct tcVantorServer::tsFoldedDocument
     // shared by the copies of one structure.
     std::shared_ptr<const std::vector<tcNode*>> pRoots;
     const std::vector<tcNode*>& Roots() const { return *pRoots; }
+    // While the copy is made: which pieces are whole, each set once its
+    // piece is made, and how many are. A piece not set is never read.
+    std::unique_ptr<std::atomic<bool>[]> pDone;
+    std::atomic<size_t> nDone{0};
 
+    bool Whole() const { return !pDone || nDone.load(std::memory_order_acquire) == aPieces.size(); }
+    bool PieceDone(size_t n) const { return !pDone || pDone[n].load(std::memory_order_acquire); }
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
     {
         tcFoldedTexts::Candidates(aPieces.data(), aPieces.size(), kPieceBlocks, sPattern, aOut);
     }
+    // The candidates of one piece, as numbers of the whole copy's blocks.
+    void PieceCandidates(size_t nPiece, const wchar_t* sPattern, std::vector<size_t>& aOut) const
+    {
+        const size_t nWas = aOut.size();
+        aPieces[nPiece].Candidates(sPattern, aOut);
+        for (size_t i = nWas; i < aOut.size(); ++i)
+            aOut[i] += nPiece * kPieceBlocks;
+    }
     void Replace(size_t nBlock, tcNode* pRoot) { aPieces[nBlock / kPieceBlocks].Replace(nBlock % kPieceBlocks, pRoot); }
 };
+
+void tcVantorServer::WatchSearchCopyPieces(std::function<void(size_t)> fMade)
+{
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.fPieceMade = std::move(fMade);
+}
 
 std::shared_ptr<const tcVantorServer::tsFoldedDocument>
 tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbandoned)
@@ -1303,21 +1324,51 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
     stamp.nWrites = tServerEditStamp(pDoc);
-    auto Kept = [&]() -> std::shared_ptr<const tsFoldedDocument> {
+    {
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
-        return m_KeptTexts.stamp == stamp ? m_KeptTexts.pTexts : nullptr;
-    };
-    if (auto p = Kept())
-        return p;
+        if (m_KeptTexts.stamp == stamp && m_KeptTexts.pTexts)
+            return m_KeptTexts.pTexts;
+    }
     // The copy is made or brought up to date where a wait is no harm.
     if (tServingWhereRead())
     {
         tHandRequestOver();
         return nullptr;
     }
-    std::lock_guard<std::mutex> build(m_KeptTexts.build);
-    if (auto p = Kept())
-        return p;
+    std::function<void(size_t)> fPieceMade;
+    {
+        std::unique_lock<std::mutex> guard(m_KeptTexts.mutex);
+        for (;;)
+        {
+            if (m_KeptTexts.stamp == stamp && m_KeptTexts.pTexts)
+                return m_KeptTexts.pTexts;
+            if (!m_KeptTexts.bBuilding)
+                break;
+            // Made by another thread: its pieces made so far serve, and
+            // the entries of the others are walked, rather than waited for.
+            if (m_KeptTexts.pPartial && m_KeptTexts.partialStamp == stamp)
+                return m_KeptTexts.pPartial;
+            m_KeptTexts.changed.wait(guard);
+        }
+        m_KeptTexts.bBuilding = true;
+        fPieceMade = m_KeptTexts.fPieceMade;
+    }
+    // Whatever way this ends, the next thread may make a copy, and the
+    // copy half made is no longer handed out.
+    struct tsBuilt
+    {
+        tsKeptTexts& kept;
+        ~tsBuilt()
+        {
+            std::shared_ptr<const tsFoldedDocument> pDropped;
+            {
+                std::lock_guard<std::mutex> guard(kept.mutex);
+                kept.bBuilding = false;
+                pDropped = std::move(kept.pPartial);
+            }
+            kept.changed.notify_all();
+        }
+    } built{m_KeptTexts};
     if (auto p = UpdatedTexts(pDoc, stamp))
         return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
@@ -1330,21 +1381,30 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
             pRoots->push_back(pLang->GetChild(static_cast<int>(i)));
     }
     const size_t nPieceBlocks = tsFoldedDocument::kPieceBlocks;
-    pMade->aPieces.resize((pRoots->size() + nPieceBlocks - 1) / nPieceBlocks);
+    const size_t nPieces = (pRoots->size() + nPieceBlocks - 1) / nPieceBlocks;
+    pMade->aPieces.resize(nPieces);
+    pMade->pDone.reset(new std::atomic<bool>[nPieces]);
+    for (size_t n = 0; n < nPieces; ++n)
+        pMade->pDone[n].store(false, std::memory_order_relaxed);
+    pMade->pRoots = std::move(pRoots);
+    const std::vector<tcNode*>& aRoots = pMade->Roots();
     {
-        // As big as the copy before, which the document most likely still is.
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        // As big as the copy before, which the document most likely still is.
         if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
             for (size_t i = 0; i < pMade->aPieces.size() && i < m_KeptTexts.pTexts->aPieces.size(); ++i)
                 pMade->aPieces[i].Reserve(m_KeptTexts.pTexts->aPieces[i].GetTextBytes() + 4096, nPieceBlocks);
+        m_KeptTexts.pPartial = pMade;
+        m_KeptTexts.partialStamp = stamp;
     }
+    m_KeptTexts.changed.notify_all();
     // The pieces are copied and indexed apart from each other, under the
     // document's read lock that this call holds: the copying alone took
     // longer than a plain search of every entry.
     std::atomic<bool> bAbandoned{false};
-    tForEachChunk(pMade->aPieces.size(), tParallelThreads(4), [&](size_t n) {
+    tForEachChunk(nPieces, tParallelThreads(4), [&](size_t n) {
         tcFoldedTexts& piece = pMade->aPieces[n];
-        for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
+        for (size_t i = n * nPieceBlocks; i < aRoots.size() && i < (n + 1) * nPieceBlocks; ++i)
         {
             // Asked often enough that a waiting edit hardly notices.
             if (fAbandoned && i % 256 == 0 && (bAbandoned.load(std::memory_order_relaxed) || fAbandoned()))
@@ -1352,13 +1412,16 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
                 bAbandoned = true;
                 return;
             }
-            piece.Add((*pRoots)[i]);
+            piece.Add(aRoots[i]);
         }
         piece.Index();
+        if (fPieceMade)
+            fPieceMade(n);
+        pMade->pDone[n].store(true, std::memory_order_release);
+        pMade->nDone.fetch_add(1, std::memory_order_acq_rel);
     });
     if (bAbandoned)
         return nullptr;
-    pMade->pRoots = std::move(pRoots);
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;
@@ -1631,18 +1694,52 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     // Served where the request was read, which walks no document whole.
     if (tRequestHandedOver())
         return false;
-    if (pTexts)
+    // The thread's own, as the ranking's buffers are.
+    static thread_local std::vector<size_t> t_aCandidates;
+    std::vector<size_t>& aCandidates = t_aCandidates;
+    if (pTexts && pTexts->Whole())
     {
-        // The thread's own, as the ranking's buffers are.
-        static thread_local std::vector<size_t> t_aCandidates;
-        std::vector<size_t>& aCandidates = t_aCandidates;
         aCandidates.clear();
         pTexts->Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
             SearchChild(pTexts->Roots()[n]);
-        // A search that named most entries keeps no list that long.
-        if (aCandidates.capacity() > 4096)
-            std::vector<size_t>().swap(aCandidates);
+    }
+    else if (pTexts)
+    {
+        // The copy is being made, from its first piece on: the pieces are
+        // taken from the last, each searched through its copy if made by
+        // then and walked if not, and the matches put back in entry order.
+        const size_t nPieces = pTexts->aPieces.size();
+        const size_t nPieceBlocks = tsFoldedDocument::kPieceBlocks;
+        const std::vector<tcNode*>& aRoots = pTexts->Roots();
+        // Where the matches of each piece taken end, exact and inexact.
+        std::vector<std::pair<size_t, size_t>> aEnds;
+        const std::pair<size_t, size_t> begun(results.m_aExact.size(), results.m_aInexact.size());
+        for (size_t k = nPieces; k-- > 0;)
+        {
+            if (pTexts->PieceDone(k))
+            {
+                aCandidates.clear();
+                pTexts->PieceCandidates(k, sQuery.c_str(), aCandidates);
+                for (size_t n : aCandidates)
+                    SearchChild(aRoots[n]);
+            }
+            else
+                for (size_t n = k * nPieceBlocks; n < aRoots.size() && n < (k + 1) * nPieceBlocks; ++n)
+                    SearchChild(aRoots[n]);
+            aEnds.emplace_back(results.m_aExact.size(), results.m_aInexact.size());
+        }
+        auto InEntryOrder = [&](std::vector<tsSearchMatch>& a, size_t std::pair<size_t, size_t>::*pEnd) {
+            std::vector<tsSearchMatch> aOrdered;
+            aOrdered.reserve(a.size());
+            std::move(a.begin(), a.begin() + begun.*pEnd, std::back_inserter(aOrdered));
+            for (size_t j = aEnds.size(); j-- > 0;)
+                std::move(a.begin() + (j ? aEnds[j - 1] : begun).*pEnd, a.begin() + aEnds[j].*pEnd,
+                          std::back_inserter(aOrdered));
+            a.swap(aOrdered);
+        };
+        InEntryOrder(results.m_aExact, &std::pair<size_t, size_t>::first);
+        InEntryOrder(results.m_aInexact, &std::pair<size_t, size_t>::second);
     }
     else
     {
@@ -1654,6 +1751,9 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
                 SearchChild(pLang->GetChild(static_cast<int>(i)));
         }
     }
+    // A search that named most entries keeps no list that long.
+    if (aCandidates.capacity() > 4096)
+        std::vector<size_t>().swap(aCandidates);
     const int nMs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     tServerLog(L"SEARCH[%d characters]:TOOK:%dms", static_cast<int>(sQuery.size()), nMs);
