@@ -350,7 +350,8 @@ public:
     // comes while it is made searches the pieces made so far and walks the
     // entries of the others. The thread ends once the
     // copy is made or nothing is served. Any thread.
-    void MakeSearchCopyAhead();
+    // False when none will be made (the server stops).
+    bool MakeSearchCopyAhead();
     // Stops a copy being made ahead and waits for its thread to end; none
     // is made ahead after. The server's stop; any thread but that one.
     void EndSearchCopyAhead();
@@ -480,6 +481,8 @@ private:
         std::shared_ptr<const tsFoldedDocument> pPartial;
         tsEntryListStamp partialStamp;
         std::function<void(size_t)> fPieceMade;
+        // Tries of the thread that makes the copy ahead, ended.
+        unsigned nAheadTries = 0;
         tsEntryListStamp stamp;
         std::shared_ptr<const tsFoldedDocument> pTexts;
         // The server's own edits since the copy: how many write locks they

@@ -1338,17 +1338,40 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
     std::function<void(size_t)> fPieceMade;
     {
         std::unique_lock<std::mutex> guard(m_KeptTexts.mutex);
+        bool bAsked = false;
+        unsigned nTries = 0;
         for (;;)
         {
             if (m_KeptTexts.stamp == stamp && m_KeptTexts.pTexts)
                 return m_KeptTexts.pTexts;
-            if (!m_KeptTexts.bBuilding)
+            if (m_KeptTexts.bBuilding)
+            {
+                // Made by another thread: its pieces made so far serve, and
+                // the entries of the others are walked, rather than waited for.
+                if (m_KeptTexts.pPartial && m_KeptTexts.partialStamp == stamp)
+                    return m_KeptTexts.pPartial;
+                m_KeptTexts.changed.wait(guard);
+                continue;
+            }
+            // A request asks the thread that makes the copy ahead and
+            // searches its pieces as they come: made here, the copy held
+            // up this reply until it was whole. That thread makes it
+            // itself, and so does a request whose ask came to nothing (an
+            // edit waits for the document, the server stops).
+            if (fAbandoned || (bAsked && m_KeptTexts.nAheadTries != nTries))
                 break;
-            // Made by another thread: its pieces made so far serve, and
-            // the entries of the others are walked, rather than waited for.
-            if (m_KeptTexts.pPartial && m_KeptTexts.partialStamp == stamp)
-                return m_KeptTexts.pPartial;
-            m_KeptTexts.changed.wait(guard);
+            if (bAsked)
+            {
+                m_KeptTexts.changed.wait(guard);
+                continue;
+            }
+            nTries = m_KeptTexts.nAheadTries;
+            guard.unlock();
+            const bool bStarted = MakeSearchCopyAhead();
+            guard.lock();
+            if (!bStarted)
+                break;
+            bAsked = true;
         }
         m_KeptTexts.bBuilding = true;
         fPieceMade = m_KeptTexts.fPieceMade;
@@ -1834,7 +1857,7 @@ tcVantorServer::~tcVantorServer()
     all.a.erase(std::remove(all.a.begin(), all.a.end(), m_pTextsAhead.get()), all.a.end());
 }
 
-void tcVantorServer::MakeSearchCopyAhead()
+bool tcVantorServer::MakeSearchCopyAhead()
 {
     // Made before the first thread, so ended at exit before what was made
     // earlier and that thread uses.
@@ -1843,7 +1866,7 @@ void tcVantorServer::MakeSearchCopyAhead()
     {
         std::lock_guard<std::mutex> guard(a.mutex);
         if (a.bEnd)
-            return;
+            return false;
         a.bWanted = true;
         if (!a.bRunning)
         {
@@ -1855,6 +1878,7 @@ void tcVantorServer::MakeSearchCopyAhead()
         }
     }
     a.wake.notify_all();
+    return true;
 }
 
 void tcVantorServer::EndSearchCopyAhead() { m_pTextsAhead->End(); }
@@ -1876,6 +1900,15 @@ bool tcVantorServer::RunsSearchCopyAhead()
 void tcVantorServer::TextsAheadLoop()
 {
     tsTextsAhead& a = *m_pTextsAhead;
+    // A request that asked for the copy waits for a try to end: it then
+    // searches the copy or makes one itself.
+    auto Tried = [this] {
+        {
+            std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+            ++m_KeptTexts.nAheadTries;
+        }
+        m_KeptTexts.changed.notify_all();
+    };
     std::unique_lock<std::mutex> lock(a.mutex);
     auto tRetry = std::chrono::milliseconds(10);
     for (;;)
@@ -1885,6 +1918,8 @@ void tcVantorServer::TextsAheadLoop()
             // Nothing more to do: the copy is made, or nothing is served.
             a.bWanted = false;
             a.bRunning = false;
+            lock.unlock();
+            Tried();
             return;
         }
         a.bWanted = false;
@@ -1894,12 +1929,13 @@ void tcVantorServer::TextsAheadLoop()
         bool bAgain = false;
         try
         {
-            // Held as a request holds it: a close waits for the copy, and
-            // the copy never waits for the lock while holding the document,
-            // which a close on the GUI thread under a write guard of its own
-            // would wait for in turn.
-            tcServedDocument served;
+            // Held as a request holds it: a close waits for the copy. Neither
+            // the gate nor the lock is waited for: a close on the GUI thread
+            // under a write guard of its own would wait for this in turn, and
+            // a request that waits for this copy holds both.
+            tcServedDocument served(std::try_to_lock);
             tcDocument* pDoc = served.Get();
+            bAgain = !served.Held();
             if (pDoc && pDoc->GetReadersWriter())
             {
                 tcReadersWriterReadLock read(pDoc->GetReadersWriter(), std::try_to_lock);
@@ -1914,6 +1950,7 @@ void tcVantorServer::TextsAheadLoop()
             // The first search makes the copy then, or says why it could not.
             vkLog(L"Server: the search copy was not made ahead: %ls", tFromUTF8(e.what()).c_str());
         }
+        Tried();
         lock.lock();
         a.bBusy = false;
         if (!bAgain)
