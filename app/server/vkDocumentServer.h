@@ -448,13 +448,14 @@ private:
     // The setting "/Server/Memory" "KeptEntryReplyBytes".
     std::atomic<size_t> m_nKeptEntryBytes{256u << 20};
     // The results of "Search" by everything a request says, kept as the
-    // entry list is and for the style set they were rendered with; begun
-    // afresh beyond kKeptSearchBytes.
+    // entry list is and for the style set they were rendered with; within
+    // kKeptSearchBytes, the first kept going first.
     static constexpr size_t kKeptSearchBytes = 64u << 20;
     struct tsKeptSearch
     {
         std::shared_ptr<const tsSearchResults> pResults;
         std::shared_ptr<const tsReplyText> apReply[2];
+        size_t nBytes = 0;
     };
     struct tsKeptSearches
     {
@@ -462,6 +463,8 @@ private:
         tsEntryListStamp stamp;
         const void* pStyles = nullptr;
         std::unordered_map<std::wstring, tsKeptSearch> map;
+        // The keys of the map in the order they came.
+        std::deque<const std::wstring*> order;
         size_t nBytes = 0;
     };
     tsKeptSearches m_KeptSearches;

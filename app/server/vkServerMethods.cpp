@@ -1191,29 +1191,62 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
             nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t) + m.m_sHTML8.size();
     if (pMadeReply)
         nBytes += pMadeReply->sBytes.size() + pMadeReply->sLogged.size() * sizeof(wchar_t);
+    using tKeptMap = decltype(m_KeptSearches.map);
+    // The entry is made before the mutex is taken, in a map of the thread's
+    // own whose buckets stay: every search of a server asked new queries
+    // all the time allocated under the one mutex all its threads take.
+    static thread_local tKeptMap t_Spare;
+    static thread_local std::vector<tKeptMap::node_type> t_aEvicted;
+    tKeptMap::node_type node;
+    if (nBytes <= kKeptSearchBytes)
+    {
+        t_Spare.try_emplace(sKey);
+        node = t_Spare.extract(t_Spare.begin());
+    }
     // What is dropped is freed after the mutex is released: thousands of
     // replies took long enough to stall every other request behind it.
-    decltype(m_KeptSearches.map) dropped;
+    tKeptMap dropped;
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
-        if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
-            m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+        if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles)
         {
             dropped.swap(m_KeptSearches.map);
+            m_KeptSearches.order.clear();
             m_KeptSearches.nBytes = 0;
             m_KeptSearches.stamp = stamp;
             m_KeptSearches.pStyles = pStyles;
         }
-        if (nBytes <= kKeptSearchBytes)
+        if (node)
         {
-            tsKeptSearch& kept = m_KeptSearches.map[sKey];
+            // The oldest go, as many as make room: dropped all at once when
+            // full, tens of thousands were freed by the one request that
+            // found the store full, on every thread's memory at once.
+            while (!m_KeptSearches.order.empty() && m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+            {
+                auto old = m_KeptSearches.map.extract(*m_KeptSearches.order.front());
+                m_KeptSearches.order.pop_front();
+                if (old)
+                {
+                    m_KeptSearches.nBytes -= old.mapped().nBytes;
+                    t_aEvicted.push_back(std::move(old));
+                }
+            }
+            auto inserted = m_KeptSearches.map.insert(std::move(node));
+            if (inserted.inserted)
+                m_KeptSearches.order.push_back(&inserted.position->first);
+            tsKeptSearch& kept = inserted.position->second;
             if (!kept.pResults)
                 kept.pResults = pResults;
             if (pMadeReply && !kept.apReply[nForm])
                 kept.apReply[nForm] = pMadeReply;
+            kept.nBytes += nBytes;
             m_KeptSearches.nBytes += nBytes;
+            // A key kept already: the node made for it goes with the others.
+            if (inserted.node)
+                t_aEvicted.push_back(std::move(inserted.node));
         }
     }
+    t_aEvicted.clear();
     if (pReply)
         *pReply = std::move(pMadeReply);
     return pResults;
@@ -1237,6 +1270,7 @@ void tcVantorServer::DropKept()
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
         m_KeptSearches.map.clear();
+        m_KeptSearches.order.clear();
         m_KeptSearches.nBytes = 0;
         m_KeptSearches.stamp = tsEntryListStamp();
         m_KeptSearches.pStyles = nullptr;
@@ -1357,7 +1391,8 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
             // searches its pieces as they come: made here, the copy held
             // up this reply until it was whole. That thread makes it
             // itself, and so does a request whose ask came to nothing (an
-            // edit waits for the document, the server stops).
+            // edit waits for the document, the server stops) or that has
+            // only the server's own edits to bring in, which is quick.
             if (fAbandoned || (bAsked && m_KeptTexts.nAheadTries != nTries))
                 break;
             if (bAsked)
@@ -1365,6 +1400,10 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
                 m_KeptTexts.changed.wait(guard);
                 continue;
             }
+            const tsEntryListStamp& was = m_KeptTexts.stamp;
+            if (m_KeptTexts.pTexts && !m_KeptTexts.bUnknown && was.pDoc == pDoc && was.nHandle == stamp.nHandle &&
+                stamp.nWrites >= was.nWrites && stamp.nWrites - was.nWrites == m_KeptTexts.nKnownWrites)
+                break;
             nTries = m_KeptTexts.nAheadTries;
             guard.unlock();
             const bool bStarted = MakeSearchCopyAhead();
@@ -1798,6 +1837,8 @@ struct tcVantorServer::tsTextsAhead
     bool bEnd = false;
     // Counts the calls to give up; a copy under way stops when it moves.
     std::atomic<unsigned> nAbandoned{0};
+    // Counts the asks: one ends a wait to try again.
+    std::atomic<unsigned> nAsked{0};
     std::thread thread;
 
     // The copy under way stops and the thread is waited for; no thread
@@ -1868,6 +1909,8 @@ bool tcVantorServer::MakeSearchCopyAhead()
         if (a.bEnd)
             return false;
         a.bWanted = true;
+        // Also when it waits to try again after an edit.
+        ++a.nAsked;
         if (!a.bRunning)
         {
             // The thread before has ended, or is just returning.
@@ -1961,7 +2004,8 @@ void tcVantorServer::TextsAheadLoop()
         // An edit goes on: tried again when it may have ended, less often
         // the longer edits keep coming.
         a.bWanted = true;
-        a.wake.wait_for(lock, tRetry, [&] { return a.bEnd; });
+        const unsigned nAsked = a.nAsked.load();
+        a.wake.wait_for(lock, tRetry, [&] { return a.bEnd || a.nAsked.load() != nAsked; });
         tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
     }
 }

@@ -322,19 +322,6 @@ TEST_F(ServedEdits, TheDTDMergeIsOneEditThatAnswersWhileItsMessageWaits)
     EXPECT_NE(tServerEditStamp(tb->pDoc.get()), nStamp);
 }
 
-TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
-{
-    tcVantorServer& server = *tGetServerController().m_apServers.back();
-    EXPECT_EQ(1, Matches("word9917"));
-    EXPECT_TRUE(server.KeepsSearchCopy());
-    tServerDetachDocument(tb->pDoc.get());
-    EXPECT_FALSE(server.KeepsSearchCopy());
-    // Served again: a copy is made afresh.
-    tServerAttachDocument(tb->pDoc.get());
-    EXPECT_EQ(1, Matches("word9917"));
-    EXPECT_TRUE(server.KeepsSearchCopy());
-}
-
 // Pumps with the calls queued for the GUI thread run, as its idle time runs
 // them, until fDone.
 bool PumpQueued(const std::function<bool()>& fDone)
@@ -343,6 +330,20 @@ bool PumpQueued(const std::function<bool()>& fDone)
         tRunMainThreadCalls();
         return fDone();
     });
+}
+
+TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    EXPECT_EQ(1, Matches("word9917"));
+    // A search does not wait for the copy it asked for.
+    EXPECT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    tServerDetachDocument(tb->pDoc.get());
+    EXPECT_FALSE(server.KeepsSearchCopy());
+    // Served again: a copy is made afresh.
+    tServerAttachDocument(tb->pDoc.get());
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
 }
 
 // The search copy is made when the document is served, before any search;
