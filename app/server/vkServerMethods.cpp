@@ -1885,6 +1885,10 @@ struct tcVantorServer::tsTextsAhead
 tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex), m_pTextsAhead(new tsTextsAhead)
 {
     m_mapAuthSessions.max_load_factor(1.0f);
+    // Room for the replies a full store holds at a few kilobytes each: a
+    // store growing by new queries was made anew under its mutex, which
+    // every search of every thread waited for.
+    m_KeptSearches.map.reserve(kKeptSearchBytes / 1024);
     tsTextsAhead::tsAll& all = tsTextsAhead::All();
     std::lock_guard<std::mutex> guard(all.mutex);
     all.a.push_back(m_pTextsAhead.get());
@@ -1970,6 +1974,7 @@ void tcVantorServer::TextsAheadLoop()
         const unsigned nAt = a.nAbandoned.load();
         lock.unlock();
         bool bAgain = false;
+        bool bGateBusy = false;
         try
         {
             // Held as a request holds it: a close waits for the copy. Neither
@@ -1978,7 +1983,7 @@ void tcVantorServer::TextsAheadLoop()
             // a request that waits for this copy holds both.
             tcServedDocument served(std::try_to_lock);
             tcDocument* pDoc = served.Get();
-            bAgain = !served.Held();
+            bAgain = bGateBusy = !served.Held();
             if (pDoc && pDoc->GetReadersWriter())
             {
                 tcReadersWriterReadLock read(pDoc->GetReadersWriter(), std::try_to_lock);
@@ -2002,11 +2007,15 @@ void tcVantorServer::TextsAheadLoop()
             continue;
         }
         // An edit goes on: tried again when it may have ended, less often
-        // the longer edits keep coming.
+        // the longer edits keep coming. The gate is held only while a
+        // document is attached or closed, briefly: the copy asked for at
+        // the attach is made as soon as it is over.
         a.bWanted = true;
         const unsigned nAsked = a.nAsked.load();
-        a.wake.wait_for(lock, tRetry, [&] { return a.bEnd || a.nAsked.load() != nAsked; });
-        tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
+        const auto tWait = bGateBusy ? std::chrono::milliseconds(1) : tRetry;
+        a.wake.wait_for(lock, tWait, [&] { return a.bEnd || a.nAsked.load() != nAsked; });
+        if (!bGateBusy)
+            tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
     }
 }
 
