@@ -1,7 +1,10 @@
-// The real program ends on SIGTERM while a dialog waits for the user as it
-// does when idle: the dialog goes first, then the window, and the shut-down
-// runs to its end.
+// The real program ends on SIGTERM while a dialog waits for the user, or
+// while a long operation runs, as it does when idle: the dialog goes first,
+// the operation ends (a read stops early), then the window, and the
+// shut-down runs to its end with what is unsaved in a recovery copy.
 #include "vkTestSupport.h"
+#include "../../support/vkNativeLoad.h"
+#include "../../support/vkNewTermbase.h"
 #include "../../support/vkTestProcess.h"
 
 #include <gtest/gtest.h>
@@ -38,24 +41,59 @@ protected:
         }
     }
 
+    // The end of a log, for a failure's message.
+    static std::string Tail(const std::string& sText)
+    {
+        return sText.size() > 6000 ? "..." + sText.substr(sText.size() - 6000) : sText;
+    }
+
+    // The whole log, the parts a long run rotated away first.
     std::string Log() const
     {
-        std::ifstream in(m_sLog);
         std::stringstream s;
-        s << in.rdbuf();
+        for (const std::string& sPart : {m_sLog + ".3", m_sLog + ".2", m_sLog + ".1", m_sLog})
+        {
+            std::ifstream in(sPart);
+            if (in)
+                s << in.rdbuf();
+        }
         return s.str();
     }
 
-    void Start(const std::string& sScript)
+    void Start(const std::string& sScript, const std::string& sDocument = std::string())
     {
         qtest::WriteFile(m_sHome + "/start.lua", sScript);
         qtest::tcEnvGuard home("HOME", m_sHome.c_str());
         qtest::tcEnvGuard state("XDG_STATE_HOME", (m_sHome + "/state").c_str());
         qtest::tcEnvGuard config("XDG_CONFIG_HOME", (m_sHome + "/config").c_str());
         qtest::tcEnvGuard data("XDG_DATA_HOME", (m_sHome + "/data").c_str());
-        m_nPid = qtest::SpawnProgram(
-            {std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", m_sHome + "/start.lua"}, "", nullptr);
+        std::vector<std::string> aArgs{std::string(QUARN_BIN_DIR) + "/wqTerm", "--runluascript", m_sHome + "/start.lua"};
+        if (!sDocument.empty())
+            aArgs.push_back(sDocument);
+        m_nPid = qtest::SpawnProgram(aArgs, "", nullptr);
         ASSERT_GT(m_nPid, 0);
+    }
+
+    // Waits, looking often, for the log line that an operation has begun.
+    void WaitForLine(const std::string& sLine)
+    {
+        const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
+        while (Log().find(sLine) == std::string::npos && std::chrono::steady_clock::now() < tBy)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(Log().find(sLine), std::string::npos) << Tail(Log());
+    }
+
+    // The recovery copy that the close wrote, as its log line names it;
+    // empty when it wrote none.
+    std::string RecoveryCopy() const
+    {
+        const std::string sText = Log();
+        const std::string sSaid = "were written to the recovery copy ";
+        const size_t n = sText.find(sSaid);
+        if (n == std::string::npos)
+            return std::string();
+        const size_t nBegin = n + sSaid.size();
+        return sText.substr(nBegin, sText.find('\n', nBegin) - nBegin);
     }
 
     // Waits for the line that comes right before the dialog is shown, and
@@ -65,32 +103,48 @@ protected:
         const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(60000));
         while (Log().find(sLine) == std::string::npos && std::chrono::steady_clock::now() < tBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        ASSERT_NE(Log().find(sLine), std::string::npos) << Log();
+        ASSERT_NE(Log().find(sLine), std::string::npos) << Tail(Log());
         std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(3000)));
     }
 
-    // SIGTERM, then the program must end by itself, normally and with 0.
-    void TerminateAndExpectANormalEnd()
+    // SIGTERM, then the program must end by itself, normally and with 0,
+    // the dialogs that were open (bDialogs) first.
+    void TerminateAndExpectANormalEnd(bool bDialogs = true)
     {
         kill(m_nPid, SIGTERM);
         int nStatus = 0;
         const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(15000));
         while (!(m_bEnded = waitpid(m_nPid, &nStatus, WNOHANG) == m_nPid) && std::chrono::steady_clock::now() < tBy)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(m_bEnded) << "the program did not end on SIGTERM: " << Log();
+        ASSERT_TRUE(m_bEnded) << "the program did not end on SIGTERM: " << Tail(Log());
         ASSERT_TRUE(WIFEXITED(nStatus)) << "ended by signal " << (WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0)
                                         << "\n"
-                                        << Log();
+                                        << Tail(Log());
         EXPECT_EQ(WEXITSTATUS(nStatus), 0);
         const std::string sText = Log();
-        EXPECT_EQ(sText.find("FATAL EXCEPTION"), std::string::npos) << sText;
-        const size_t nEnding = sText.find("Signal 15: ending the open dialogs first");
-        ASSERT_NE(nEnding, std::string::npos) << sText;
+        EXPECT_EQ(sText.find("FATAL EXCEPTION"), std::string::npos) << Tail(sText);
+        const size_t nEnding = bDialogs ? sText.find("Signal 15: ending the open dialogs first") : 0;
+        ASSERT_NE(nEnding, std::string::npos) << Tail(sText);
         const size_t nClosing = sText.find("Signal 15: closing\n", nEnding);
-        EXPECT_NE(nClosing, std::string::npos) << sText;
-        EXPECT_NE(sText.find("Log system shutdown.", nClosing), std::string::npos) << sText;
+        EXPECT_NE(nClosing, std::string::npos) << Tail(sText);
+        EXPECT_NE(sText.find("Log system shutdown.", nClosing), std::string::npos) << Tail(sText);
     }
 
+    // A native termbase large enough that its save or copy takes a while.
+    std::string LargeTermbase()
+    {
+        const std::string sFile = m_sHome + "/large.wqtbase";
+        std::vector<std::wstring> asTerms;
+        for (int i = 0; i < kConcepts; ++i)
+            asTerms.push_back(L"term number " + std::to_wstring(i) + L" of a large termbase");
+        std::vector<std::vector<const wchar_t*>> aConcepts;
+        for (const std::wstring& s : asTerms)
+            aConcepts.push_back({s.c_str(), s.c_str()});
+        EXPECT_TRUE(qtest::WriteNewTermbase(sFile, {{L"English", L"en"}, {L"French", L"fr"}}, aConcepts));
+        return sFile;
+    }
+
+    static constexpr int kConcepts = 20000;
     std::string m_sHome;
     std::string m_sLog;
     pid_t m_nPid = -1;
@@ -120,6 +174,158 @@ TEST_F(SignalEndToEnd, SigtermWhileTheOptionsOfAnOpenAreAskedEndsAsWhenIdle)
     WaitForDialogAfter("Create_IO");
     TerminateAndExpectANormalEnd();
     const std::string sText = Log();
-    EXPECT_EQ(sText.find("unsaved changes of"), std::string::npos) << sText;
-    EXPECT_EQ(sText.find("could not be written to a recovery copy"), std::string::npos) << sText;
+    EXPECT_EQ(sText.find("unsaved changes of"), std::string::npos) << Tail(sText);
+    EXPECT_EQ(sText.find("could not be written to a recovery copy"), std::string::npos) << Tail(sText);
+}
+
+namespace
+{
+// The first concept's English term, changed by the script that starts the
+// operation, and not saved unless the operation saves it.
+const char* const kEdited = "edited before the signal";
+
+// The script's first lines: that change, as the entry's own edit.
+std::string EditFirstTerm()
+{
+    return std::string("local e = tFrameWindow():GetSelectedSection():GetChild(0)\n"
+                       "local l = e:GetChild(0)\n"
+                       "l:SetAttributeS(l:GetElement():FindAttributeByName('Term'), '") +
+           kEdited +
+           "')\n"
+           "tApp():GetCurrentDoc():SetDirty()\n";
+}
+
+// The English terms of the termbase in that file; empty when it does not
+// load to its end.
+std::vector<std::wstring> FirstTerms(const std::string& sFile, size_t nCount)
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    if (!qtest::LoadNativeFile(doc, sFile) || !doc.GetSection(0))
+        return {};
+    std::vector<std::wstring> as;
+    for (tcNode* pEntry : doc.GetSection(0)->GetChildren())
+    {
+        if (as.size() == nCount)
+            break;
+        tcNode* pLanguage = pEntry ? *pEntry->GetChildren().begin() : nullptr;
+        const wchar_t* s = pLanguage ? pLanguage->GetAttributeSByName(L"Term") : nullptr;
+        as.push_back(s ? s : L"");
+    }
+    return as;
+}
+
+bool HoldsTheEdit(const std::string& sFile)
+{
+    const std::vector<std::wstring> as = FirstTerms(sFile, 1);
+    return !as.empty() && wxString(as.front()).utf8_string() == kEdited;
+}
+} // namespace
+
+// A long operation that turns the event loop under it (a save's progress,
+// a script's idle loop) meets SIGTERM: the close waits until it returns,
+// the file it writes is whole, and the change it did not store is in the
+// recovery copy. The signal comes while the script sleeps, so that the
+// operation after it is the first to turn the loop and meets it there.
+TEST_F(SignalEndToEnd, SigtermDuringALongOperationClosesOnceItHasReturned)
+{
+    const std::string sWait = "tLuaLog('waiting for the signal')\ntcSleep:MilliSleep(" +
+                              std::to_string(qtest::ScaledMs(3000)) + ")\n";
+    struct
+    {
+        const char* sCase;
+        std::string sScript;  // after the edit
+        const char* sWritten; // the file it writes, in the home; none for ""
+        bool bNative;         // that file is the program's own, else TBX
+        const char* sReturned; // the log's line once it has returned; "" when
+                               // it may come after the close has begun
+    } aCases[] = {
+        {"Save, chosen from the menu", "tPostUICommand(26004)\n" + sWait, "large.wqtbase", true, ""},
+        {"Save As under a new name, from a script", sWait + "tFrameWindow():DoSaveAs(tHome .. '/copy.wqtbase')\n",
+         "copy.wqtbase", true, "SaveAs: 0 in"},
+        {"Save As a TBX copy, from a script",
+         sWait + "for i = 0, g_pIORegistry:GetNumIO() - 1 do\n"
+                 "  local t = g_pIORegistry:GetIOType(i)\n"
+                 "  if g_pIORegistry:GetIOTag(t) == 'TBXImporter' then\n"
+                 "    tFrameWindow():SaveAs(t, tHome .. '/copy.tbx')\n"
+                 "  end\n"
+                 "end\n",
+         "copy.tbx", false, "SaveAs: 0 in"},
+        {"a script's idle loop",
+         "tLuaLog('waiting for the signal')\ntFakeIdleProcessMessageLoop(" + std::to_string(qtest::ScaledMs(3000)) +
+             ")\n",
+         "", true, "}end-script"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        SetUp();
+        m_bEnded = false;
+        const std::string sDocument = LargeTermbase();
+        Start("tHome = '" + m_sHome + "'\n" + EditFirstTerm() + c.sScript, sDocument);
+        WaitForLine("waiting for the signal");
+        TerminateAndExpectANormalEnd(false);
+        const std::string sText = Log();
+        EXPECT_EQ(sText.find("could not be written to a recovery copy"), std::string::npos) << Tail(sText);
+        const size_t nReturned = *c.sReturned ? sText.find(c.sReturned) : 0;
+        ASSERT_NE(nReturned, std::string::npos) << Tail(sText);
+        EXPECT_NE(sText.find("Signal 15: closing\n", nReturned), std::string::npos) << Tail(sText);
+        bool bStored = false;
+        if (*c.sWritten)
+        {
+            const std::string sFile = m_sHome + "/" + c.sWritten;
+            if (c.bNative)
+            {
+                const std::vector<std::wstring> as = FirstTerms(sFile, kConcepts + 1);
+                ASSERT_EQ(as.size(), static_cast<size_t>(kConcepts)) << sFile;
+                EXPECT_EQ(as.back(), L"term number " + std::to_wstring(kConcepts - 1) + L" of a large termbase");
+                bStored = wxString(as.front()).utf8_string() == kEdited;
+            }
+            else
+            {
+                std::string sSaid;
+                EXPECT_TRUE(qtest::XMLWellFormed(sFile, &sSaid)) << sSaid.substr(0, 2000);
+                EXPECT_NE(qtest::ReadFile(sFile).find(kEdited), std::string::npos);
+            }
+        }
+        // What the document's file does not hold is in the recovery copy.
+        const std::string sCopy = RecoveryCopy();
+        if (bStored)
+            EXPECT_EQ(sCopy, "") << Tail(sText);
+        else
+        {
+            ASSERT_NE(sCopy, "") << Tail(sText);
+            EXPECT_TRUE(HoldsTheEdit(sCopy)) << sCopy;
+        }
+        EXPECT_EQ(FirstTerms(sDocument, 1).size(), 1u) << "the document's own file is whole";
+    }
+}
+
+// A very large TBX file is being read when the signal comes: the read stops
+// there, nothing of it is kept (no recovery copy of a half-read document),
+// and the program closes as when idle.
+TEST_F(SignalEndToEnd, SigtermDuringTheReadOfALargeFileStopsTheReadAndKeepsNothingOfIt)
+{
+    const std::string sHeader = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/omegat-sampleTBXfile.tbx");
+    const size_t nBody = sHeader.find("<body>");
+    ASSERT_NE(nBody, std::string::npos);
+    std::string sTBX = sHeader.substr(0, nBody) + "<body>\n";
+    for (int i = 0; i < 400000; ++i)
+        sTBX += "<termEntry id=\"c" + std::to_string(i) + "\"><langSet xml:lang=\"en\"><tig><term>term " +
+                std::to_string(i) + "</term></tig></langSet><langSet xml:lang=\"fr\"><tig><term>terme " +
+                std::to_string(i) + "</term></tig></langSet></termEntry>\n";
+    sTBX += "</body>\n</text>\n</martif>\n";
+    const std::string sFile = m_sHome + "/large.tbx";
+    qtest::WriteFile(sFile, sTBX);
+
+    // Nobody to answer the import's options; the open runs once the script
+    // has returned.
+    Start("tApp():SetNoUserInteraction(true)\ntFrameWindow():OpenDocument('TBXImporter|" + sFile + "', true)\n");
+    WaitForLine("TBX:LoadMerge");
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(500)));
+    TerminateAndExpectANormalEnd(false);
+    const std::string sText = Log();
+    EXPECT_NE(sText.find("LoadDatasource: stopped, the program is asked to end"), std::string::npos) << Tail(sText);
+    EXPECT_EQ(sText.find("TBX-IMPORT: Took"), std::string::npos) << "the whole file was read";
+    EXPECT_EQ(RecoveryCopy(), "") << Tail(sText);
 }
