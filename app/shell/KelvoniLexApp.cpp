@@ -1005,8 +1005,8 @@ bool KelvoniLexApp::OnInit()
 
     // From here a signal closes the program, as when idle: its handler runs
     // in the event loop, and waits for a script (whose idle loop or progress
-    // turns that loop) to return. Before, it ended a script's run at once
-    // with its unsaved changes.
+    // turns that loop) to return. Set before the scripts run: the system's
+    // default would end a script's run at once, its unsaved changes lost.
     tOpenModals().Register();
     SetSignalHandler(SIGTERM, &tCloseOnSignal);
     SetSignalHandler(SIGHUP, &tCloseOnSignal);

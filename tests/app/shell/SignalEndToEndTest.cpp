@@ -6,14 +6,17 @@
 #include "../../support/vkNativeLoad.h"
 #include "../../support/vkNewTermbase.h"
 #include "../../support/vkTestProcess.h"
+#include "../../support/vkWindowManagerBorders.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -328,4 +331,84 @@ TEST_F(SignalEndToEnd, SigtermDuringTheReadOfALargeFileStopsTheReadAndKeepsNothi
     EXPECT_NE(sText.find("LoadDatasource: stopped, the program is asked to end"), std::string::npos) << Tail(sText);
     EXPECT_EQ(sText.find("TBX-IMPORT: Took"), std::string::npos) << "the whole file was read";
     EXPECT_EQ(RecoveryCopy(), "") << Tail(sText);
+}
+
+namespace
+{
+// xdotool with the arguments (a shell word list); false when it failed.
+bool Xdo(const std::string& sArgs) { return std::system(("xdotool " + sArgs + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Keys typed as a user would, each given time to arrive.
+void Keys(std::initializer_list<const char*> asKeys)
+{
+    for (const char* s : asKeys)
+    {
+        Xdo(std::string("key ") + s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(600)));
+    }
+}
+
+// Waits for a shown window whose title matches the pattern.
+bool WaitForWindow(const std::string& sPattern, int nSeconds = 30)
+{
+    const int nTries = qtest::BoundMs(nSeconds * 1000) / 200;
+    for (int i = 0; i < nTries; ++i)
+    {
+        if (Xdo("search --onlyvisible --name '" + sPattern + "'"))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+} // namespace
+
+// An HTML export chosen through the menus, its options and its file
+// chooser answered; SIGTERM once it has begun to write: the export runs to
+// its end, its file is whole, and only then does the program close, with
+// the unsaved edit in the recovery copy.
+TEST_F(SignalEndToEnd, SigtermDuringAnExportChosenFromTheMenusClosesOnceItHasReturned)
+{
+    for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
+        if (::access(s, X_OK) != 0)
+            GTEST_SKIP() << s << " is not installed";
+    qtest::tcGuiWindowManager wm;
+    ASSERT_TRUE(wm.Start());
+    for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const std::string sDocument = LargeTermbase();
+    Start(EditFirstTerm(), sDocument);
+    ASSERT_TRUE(WaitForWindow("^wqTerm - \\["));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
+    // File, Export, HTML; a key typed before its menu opened is typed again.
+    bool bOptions = false;
+    for (int nTry = 0; nTry < 3 && !bOptions; ++nTry)
+    {
+        if (nTry > 0)
+            Keys({"Escape", "Escape", "Escape"});
+        Keys({"alt+f", "e", "Down", "Down", "Return"});
+        bOptions = WaitForWindow("^Export Options - ", 15);
+    }
+    ASSERT_TRUE(bOptions);
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForWindow("^Choose the output file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(800)));
+    Keys({"ctrl+l"});
+    Xdo("type --delay 60 '" + m_sHome + "/Terms'");
+    Keys({"Return"});
+    // The export has begun to write.
+    const auto tBy = std::chrono::steady_clock::now() + std::chrono::milliseconds(qtest::BoundMs(30000));
+    while (::access((m_sHome + "/Terms.html").c_str(), F_OK) != 0 && std::chrono::steady_clock::now() < tBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::access((m_sHome + "/Terms.html").c_str(), F_OK), 0) << Tail(Log());
+
+    TerminateAndExpectANormalEnd(false);
+    const std::string sText = Log();
+    const std::string sPage = qtest::ReadFile(m_sHome + "/Terms.html");
+    EXPECT_NE(sPage.find("</html>"), std::string::npos) << sPage.substr(sPage.size() > 2000 ? sPage.size() - 2000 : 0);
+    const std::string sCopy = RecoveryCopy();
+    ASSERT_NE(sCopy, "") << Tail(sText);
+    EXPECT_TRUE(HoldsTheEdit(sCopy)) << sCopy;
 }
