@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -147,6 +148,24 @@ protected:
         return sFile;
     }
 
+    // A TBX file of that many concepts, each with an English and a French
+    // term.
+    std::string LargeTBX(int nConcepts)
+    {
+        const std::string sSample = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/omegat-sampleTBXfile.tbx");
+        const size_t nBody = sSample.find("<body>");
+        EXPECT_NE(nBody, std::string::npos);
+        std::string sTBX = sSample.substr(0, nBody) + "<body>\n";
+        for (int i = 0; i < nConcepts; ++i)
+            sTBX += "<termEntry id=\"c" + std::to_string(i) + "\"><langSet xml:lang=\"en\"><tig><term>term " +
+                    std::to_string(i) + "</term></tig></langSet><langSet xml:lang=\"fr\"><tig><term>terme " +
+                    std::to_string(i) + "</term></tig></langSet></termEntry>\n";
+        sTBX += "</body>\n</text>\n</martif>\n";
+        const std::string sFile = m_sHome + "/large.tbx";
+        qtest::WriteFile(sFile, sTBX);
+        return sFile;
+    }
+
     static constexpr int kConcepts = 20000;
     std::string m_sHome;
     std::string m_sLog;
@@ -220,8 +239,9 @@ std::vector<std::wstring> FirstTerms(const std::string& sFile, size_t nCount)
 
 bool HoldsTheEdit(const std::string& sFile)
 {
-    const std::vector<std::wstring> as = FirstTerms(sFile, 1);
-    return !as.empty() && wxString(as.front()).utf8_string() == kEdited;
+    const std::wstring sEdited = wxString::FromUTF8(kEdited).ToStdWstring();
+    const std::vector<std::wstring> as = FirstTerms(sFile, static_cast<size_t>(-1));
+    return std::find(as.begin(), as.end(), sEdited) != as.end();
 }
 } // namespace
 
@@ -309,17 +329,7 @@ TEST_F(SignalEndToEnd, SigtermDuringALongOperationClosesOnceItHasReturned)
 // and the program closes as when idle.
 TEST_F(SignalEndToEnd, SigtermDuringTheReadOfALargeFileStopsTheReadAndKeepsNothingOfIt)
 {
-    const std::string sHeader = qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/omegat-sampleTBXfile.tbx");
-    const size_t nBody = sHeader.find("<body>");
-    ASSERT_NE(nBody, std::string::npos);
-    std::string sTBX = sHeader.substr(0, nBody) + "<body>\n";
-    for (int i = 0; i < 400000; ++i)
-        sTBX += "<termEntry id=\"c" + std::to_string(i) + "\"><langSet xml:lang=\"en\"><tig><term>term " +
-                std::to_string(i) + "</term></tig></langSet><langSet xml:lang=\"fr\"><tig><term>terme " +
-                std::to_string(i) + "</term></tig></langSet></termEntry>\n";
-    sTBX += "</body>\n</text>\n</martif>\n";
-    const std::string sFile = m_sHome + "/large.tbx";
-    qtest::WriteFile(sFile, sTBX);
+    const std::string sFile = LargeTBX(400000);
 
     // Nobody to answer the import's options; the open runs once the script
     // has returned.
@@ -411,4 +421,57 @@ TEST_F(SignalEndToEnd, SigtermDuringAnExportChosenFromTheMenusClosesOnceItHasRet
     const std::string sCopy = RecoveryCopy();
     ASSERT_NE(sCopy, "") << Tail(sText);
     EXPECT_TRUE(HoldsTheEdit(sCopy)) << sCopy;
+}
+
+// A TBX file imported into the open termbase, which holds an unsaved edit,
+// through the import's question, chooser and options: the merge's reader
+// turns the event loop as it goes. SIGTERM while it reads: the merge runs to
+// its end (stopping it would leave half the file in the termbase), then the
+// program closes with the edit and the merged concepts in the recovery copy.
+TEST_F(SignalEndToEnd, SigtermDuringAnImportIntoAChangedTermbaseKeepsBothInTheRecoveryCopy)
+{
+    for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
+        if (::access(s, X_OK) != 0)
+            GTEST_SKIP() << s << " is not installed";
+    qtest::tcGuiWindowManager wm;
+    ASSERT_TRUE(wm.Start());
+    for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
+         ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const int nImported = 200000;
+    const std::string sTBX = LargeTBX(nImported);
+    const std::string sDocument = LargeTermbase();
+    // File, Import, TBX, as the menu item posts it.
+    Start(EditFirstTerm() +
+              "for i = 0, g_pIORegistry:GetNumIO() - 1 do\n"
+              "  if g_pIORegistry:GetIOTag(g_pIORegistry:GetIOType(i)) == 'TBXImporter' then\n"
+              "    tPostUICommand(26599 + i)\n"
+              "  end\n"
+              "end\n",
+          sDocument);
+    ASSERT_TRUE(WaitForWindow("^Confirm$"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
+    Keys({"alt+y"});
+    ASSERT_TRUE(WaitForWindow("^Choose a file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(800)));
+    Keys({"ctrl+l"});
+    Xdo("type --delay 60 '" + sTBX + "'");
+    Keys({"Return"});
+    ASSERT_TRUE(WaitForWindow("^TBX Import Options$"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(qtest::ScaledMs(1500)));
+    // The read begins as the options close: looked for at once.
+    Xdo("key Escape");
+    WaitForLine("TBX:LoadMerge");
+
+    TerminateAndExpectANormalEnd(false);
+    const std::string sText = Log();
+    // The whole file was read before the close began.
+    const size_t nRead = sText.find("TBX-IMPORT: Took");
+    ASSERT_NE(nRead, std::string::npos) << Tail(sText);
+    EXPECT_NE(sText.find("Signal 15: closing\n", nRead), std::string::npos) << Tail(sText);
+    const std::string sCopy = RecoveryCopy();
+    ASSERT_NE(sCopy, "") << Tail(sText);
+    EXPECT_TRUE(HoldsTheEdit(sCopy)) << sCopy;
+    EXPECT_EQ(FirstTerms(sCopy, kConcepts + nImported + 1).size(), static_cast<size_t>(kConcepts + nImported));
 }
