@@ -274,10 +274,10 @@ TEST_F(SignalEndToEnd, SigtermDuringALongOperationClosesOnceItHasReturned)
                  "  end\n"
                  "end\n",
          "copy.tbx", false, "SaveAs: 0 in"},
-        {"a script's idle loop",
-         "tLuaLog('waiting for the signal')\ntFakeIdleProcessMessageLoop(" + std::to_string(qtest::ScaledMs(3000)) +
-             ")\n",
-         "", true, "}end-script"},
+        // An idle loop far longer than the wait for the end: it stops at
+        // the signal.
+        {"a script's idle loop", "tLuaLog('waiting for the signal')\ntFakeIdleProcessMessageLoop(600000)\n", "", true,
+         "}end-script"},
     };
     for (const auto& c : aCases)
     {
