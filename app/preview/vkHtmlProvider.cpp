@@ -5,6 +5,7 @@
 #include "foundation/vkExternalTools.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkUtils.h"
+#include "services/vkAfterRunning.h"
 #include "settings/vkConfig.h"
 
 #include <wx/app.h>
@@ -38,47 +39,12 @@ int64_t g_nHTMLProvider = 2;
 std::vector<std::wstring> g_asTempHTMLPages;
 
 // The web view turns the event loop while a script runs; what must not
-// run inside another script (a page's re-start) asks here.
-static int s_nHTMLScriptDepth = 0;
-// What waits for the last running script to end.
-static std::vector<std::function<void()>> s_afAfterScripts;
-// From the event loop: f now, unless a script began meanwhile.
-static void tPostWhenNoScript(std::function<void()> f)
-{
-    if (!wxTheApp)
-        return;
-    wxTheApp->CallAfter([f = std::move(f)]() mutable {
-        if (s_nHTMLScriptDepth > 0)
-            s_afAfterScripts.push_back(std::move(f));
-        else
-            f();
-    });
-}
-struct tsScriptDepth
-{
-    tsScriptDepth() { ++s_nHTMLScriptDepth; }
-    ~tsScriptDepth()
-    {
-        if (--s_nHTMLScriptDepth > 0 || s_afAfterScripts.empty())
-            return;
-        std::vector<std::function<void()>> af;
-        af.swap(s_afAfterScripts);
-        // Once the callers of the script have gone on and returned.
-        for (auto& f : af)
-            tPostWhenNoScript(std::move(f));
-    }
-};
-bool tHTMLScriptRunning() { return s_nHTMLScriptDepth > 0; }
+// run inside another script (a page's re-start) waits for the last one.
+using tcHTMLScripts = tcAfterRunning<struct tsHTMLScriptTag>;
 
-void tAfterHTMLScripts(std::function<void()> f)
-{
-    if (!f)
-        return;
-    if (s_nHTMLScriptDepth > 0)
-        s_afAfterScripts.push_back(std::move(f));
-    else
-        tPostWhenNoScript(std::move(f));
-}
+bool tHTMLScriptRunning() { return tcHTMLScripts::Running(); }
+
+void tAfterHTMLScripts(std::function<void()> f) { tcHTMLScripts::After(std::move(f)); }
 
 namespace
 {
@@ -567,7 +533,7 @@ public:
     int Register(const wchar_t* sName, const tsHostCallback& callback)
     {
         // The view's own calls below wait for the page as a script does.
-        tsScriptDepth depth;
+        const tcHTMLScripts::tcScope running;
         EnsureWebView();
         if (!m_pWebView || !sName || !*sName)
             return 0;
@@ -595,7 +561,7 @@ public:
     }
     void Copy()
     {
-        tsScriptDepth depth;
+        const tcHTMLScripts::tcScope running;
         EnsureWebView();
         if (m_pWebView && m_pWebView->CanCopy())
             m_pWebView->Copy();
@@ -608,7 +574,7 @@ public:
     }
     wxString GetPageSource()
     {
-        tsScriptDepth depth;
+        const tcHTMLScripts::tcScope running;
         EnsureWebView();
         return m_pWebView ? m_pWebView->GetPageSource() : wxString();
     }
@@ -700,7 +666,7 @@ private:
     bool RunToEnd(const wxString& sScript, wxString* pResult)
     {
         wxLogNull noLog;
-        tsScriptDepth depth;
+        const tcHTMLScripts::tcScope running;
         if (!tWebViewLibrary().pScriptResult || !wxTheApp)
             return m_pWebView->RunScript(sScript, pResult);
         tsScriptWait wait;

@@ -3,6 +3,7 @@
 #include "foundation/vkDebug.h"
 #include "foundation/vkLog.h"
 #include "foundation/vkAppContext.h"
+#include "services/vkTerminationSignal.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -91,6 +92,13 @@ void tFakeIdleProcessMessageLoop(int nMs)
         return;
     for (unsigned n = 0; n < static_cast<unsigned>(nMs); n += 10)
     {
+        // The program is asked to end: the script goes on to its end, and
+        // the close waits for that.
+        if (tTerminationRequested())
+        {
+            vkLog(L"tFakeIdleProcessMessageLoop: ended early, the program is asked to end");
+            return;
+        }
         if (wxTheApp)
             wxTheApp->ProcessPendingEvents();
         // A whole round even when a signal (a child process ending) cuts

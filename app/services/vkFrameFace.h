@@ -166,5 +166,6 @@ extern bool g_bLowPowerMode;
 // Flips the flag and lets the frame, when there is one, re-apply it.
 void tToggleLowPowerMode();
 // Keeps the interface alive during long work for about nMs milliseconds,
-// in 10 ms rounds; nothing without a frame or for 0.
+// in 10 ms rounds; nothing without a frame or for 0. Ends early once the
+// program is asked to end.
 void tFakeIdleProcessMessageLoop(int nMs);

@@ -91,6 +91,7 @@
 #include <wx/stopwatch.h>
 #include <wx/sysopt.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <sys/utsname.h>
@@ -305,6 +306,25 @@ void tKeepUnsavedOnSignal(int nSignal)
           tMaskDocumentName(sDocument).c_str(), sCopy.c_str());
 }
 
+// Looks again for the end of a running script. A timer, not a queued call:
+// the event loop a script runs handles queued calls inside the script.
+void tCloseAfterScript(int nSignal)
+{
+    class tcRetry : public wxTimer
+    {
+    public:
+        int m_nSignal = 0;
+        void Notify() override { tCloseOnSignal(m_nSignal); }
+    };
+    // Never destroyed: it may fire after the frame is gone.
+    static tcRetry* s_pRetry = new tcRetry;
+    if (!s_pRetry->m_nSignal)
+        vkLog(L"Signal %d: closing once the script has returned", nSignal);
+    s_pRetry->m_nSignal = nSignal;
+    if (!s_pRetry->IsRunning())
+        s_pRetry->StartOnce(50);
+}
+
 // SIGTERM, SIGHUP and SIGINT end the program as a close of its window does,
 // but nobody is asked anything: unsaved changes go into a recovery copy, the
 // document's source releases its check-outs and logs its user off as it
@@ -324,12 +344,20 @@ void tCloseOnSignal(int nSignal)
         tAfterHTMLScripts([nSignal] { tCloseOnSignal(nSignal); });
         return;
     }
-    // A dialog the load asked in has ended, but the load goes on with the
-    // window; it closes once the load has returned.
-    if (tDocumentLoadRunning())
+    // A dialog the load asked in has ended, or a save's progress turned the
+    // loop, but the work goes on with the window; it closes once the work
+    // has returned.
+    if (tDocumentWorkRunning())
     {
-        vkLog(L"Signal %d: after the document's load", nSignal);
-        tAfterDocumentLoad([nSignal] { tCloseOnSignal(nSignal); });
+        vkLog(L"Signal %d: after the document's load, save or export", nSignal);
+        tAfterDocumentWork([nSignal] { tCloseOnSignal(nSignal); });
+        return;
+    }
+    // A script's idle loop or progress turns the event loop too; its end is
+    // not announced, so it is looked for again shortly.
+    if (tLuaScriptRunning())
+    {
+        tCloseAfterScript(nSignal);
         return;
     }
     vkLog(L"Signal %d: closing", nSignal);
@@ -975,6 +1003,18 @@ bool KelvoniLexApp::OnInit()
     if (m_pFrame)
         m_pFrame->Maximize(true);
 
+    // From here a signal closes the program, as when idle: its handler runs
+    // in the event loop, and waits for a script (whose idle loop or progress
+    // turns that loop) to return. Set before the scripts run: the system's
+    // default would end a script's run at once, its unsaved changes lost.
+    tOpenModals().Register();
+    SetSignalHandler(SIGTERM, &tCloseOnSignal);
+    SetSignalHandler(SIGHUP, &tCloseOnSignal);
+    SetSignalHandler(SIGINT, &tCloseOnSignal);
+    // A wait that holds the event loop (a lost database's reconnect without
+    // a user) learns of them too.
+    tWatchTerminationSignals();
+
     // 52: a script named with a document is there to work on it, and one
     // that ran without it could only fail or do the wrong thing.
     vkLog(L"<App:LuaArgs:%d>", static_cast<int>(cmd.aLuaScripts.size()));
@@ -1010,6 +1050,7 @@ bool KelvoniLexApp::OnInit()
                 const tcPlugin plugin = g_pPluginRegistry->GetPlugin(i);
                 if (plugin.nKind == 0 && plugin.sName == sTool && plugin.fn)
                 {
+                    const tsDocumentWorkScope working;
                     g_pPluginRegistry->InvokePlugin(plugin, nullptr);
                     break;
                 }
@@ -1017,16 +1058,6 @@ bool KelvoniLexApp::OnInit()
         }
         vkLog(L"}");
     }
-
-    // From here a signal closes the program; its handler runs in the event
-    // loop, never inside a running script.
-    tOpenModals().Register();
-    SetSignalHandler(SIGTERM, &tCloseOnSignal);
-    SetSignalHandler(SIGHUP, &tCloseOnSignal);
-    SetSignalHandler(SIGINT, &tCloseOnSignal);
-    // A wait that holds the event loop (a lost database's reconnect without
-    // a user) learns of them too.
-    tWatchTerminationSignals();
 
     // A script above may have closed the program: the frame is gone or
     // waits to be deleted, and no main loop must wait for it.

@@ -10,6 +10,7 @@
 #include "services/vkFrameCommands.h"
 #include "statistics/vkStatsCommands.h"
 #include "services/vkWindowList.h"
+#include "services/vkTerminationSignal.h"
 #include "shell/vkWordCountTool.h"
 #include "shell/vkMainToolbar.h"
 #include "shell/vkHelpCommands.h"
@@ -338,6 +339,9 @@ bool tcInterfaceFrame::ICallMethod(const std::string& sMethod, const std::vector
 
 bool tcInterfaceFrameProgressTest::ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs)
 {
+    // The program is asked to end: the read stops as at a cancel.
+    if (sMethod == "UpdateProgress" && tTerminationRequested())
+        return false;
     if (sMethod == "UpdateProgress" && !asArgs.empty() && m_pDialog)
         return m_pDialog->Update(40, asArgs[0]);
     return true;

@@ -68,8 +68,9 @@ class tcInterfaceFrameProgressTest : public tcInterface
 public:
     explicit tcInterfaceFrameProgressTest(tcProgressDialog* pDialog) : m_pDialog(pDialog) {}
     // "UpdateProgress" with an argument and a dialog moves the dialog to 40
-    // with the argument as its message and answers that; everything else
-    // does nothing and answers true, so a load never stops for a report.
+    // with the argument as its message and answers that, false once the
+    // program is asked to end; everything else does nothing and answers
+    // true, so a load never stops for a report.
     bool ICallMethod(const std::string& sMethod, const std::vector<std::wstring>& asArgs) override;
 
     // Not owned.

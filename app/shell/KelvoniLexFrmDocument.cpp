@@ -466,7 +466,7 @@ void CFrameWindow::OnDocumentClosing(tcDocument* pDoc)
 void CFrameWindow::LoadDatasource(const wchar_t* sDatasource, const _tGUID& type, const std::wstring& sUser,
                                   const std::wstring& sPassword, bool bUpdateMRU)
 {
-    const tsDocumentLoadScope loadRunning;
+    const tsDocumentWorkScope working;
     tcBackgroundProcessingLocker background;
     tcDebugInfo debug("LoadDatasource");
     const std::wstring sSource = sDatasource ? sDatasource : L"";

@@ -9,6 +9,7 @@
 #include "preview/vkPreviewSwitches.h"
 #include "exporters/DlgExportOptions.h"
 #include "shell/vkBackup.h"
+#include "shell/vkDocumentOpen.h"
 #include "export/vkHTMLGenerator.h"
 #include "export/vkRTFGenerator.h"
 #include "exporters/OnlineExportOptions.h"
@@ -323,6 +324,7 @@ int tRepairDuplicateIDs(tcDocument* pDoc)
 
 bool CFrameWindow::Save()
 {
+    const tsDocumentWorkScope working;
     vkLog(L"FRM:Save");
     tcDebugInfo debug("Save");
     tcBackgroundProcessingLocker background;
@@ -553,6 +555,7 @@ void CFrameWindow::OnFileBackup(wxCommandEvent&)
 
 bool CFrameWindow::SaveAs(const _tGUID& type, const std::wstring& sName)
 {
+    const tsDocumentWorkScope working;
     tcDebugInfo debug("SaveAs");
     tLogUsage("ui", "SaveAs");
     tcBackgroundProcessingLocker background;
@@ -786,6 +789,7 @@ bool CFrameWindow::ShowSaveErrors(int nResult, tcIO* pIO, const std::vector<std:
 
 int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type, bool bNoMRU)
 {
+    const tsDocumentWorkScope working;
     tcDebugInfo debug("MergeDatasource");
     tLogUsage("ui", "MergeDatasource");
     tcBackgroundProcessingLocker background;
@@ -882,6 +886,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& sName, const _tGUID& type,
 
 void CFrameWindow::DoExport(const _tGUID& type)
 {
+    const tsDocumentWorkScope working;
     tcDebugInfo debug("DoExport");
     tLogUsage("ui", "DoExport");
     tcDocument* pDoc = g_App.GetCurrentDoc();

@@ -8,7 +8,9 @@
 #include "io/vkIO.h"
 #include "io/vkIORegistry.h"
 #include "foundation/vkLocalisation.h"
+#include "services/vkAfterRunning.h"
 #include "services/vkLogsFolder.h"
+#include "services/vkTerminationSignal.h"
 
 #include <wx/app.h>
 #include <wx/datetime.h>
@@ -259,8 +261,16 @@ int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& b
         wxStopWatch read;
         int nPercent = 0;
         int nStep = 0;
-        while ((nStep = pIO->LoadDictionary(nPercent, aBuffer.data())) > 0)
+        while ((nStep = pIO->LoadDictionary(nPercent, aBuffer.data())) > 0 || tTerminationRequested())
         {
+            // The program is asked to end: what was read goes, as after a
+            // cancel, and the close comes once the load has returned.
+            if (tTerminationRequested())
+            {
+                vkLog(L"LoadDatasource: stopped, the program is asked to end");
+                bCancelled = true;
+                break;
+            }
             aBuffer.back() = L'\0';
             const int nClamped = nPercent < 0 ? 0 : (nPercent > 100 ? 100 : nPercent);
             // Cancel on the progress dialog between two steps of the read.
@@ -283,46 +293,16 @@ int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& b
 
 namespace
 {
-int s_nDocumentLoadDepth = 0;
-std::vector<std::function<void()>> s_afAfterLoad;
-
-void tPostWhenNoLoad(std::function<void()> f)
-{
-    if (!wxTheApp)
-        return;
-    // A later load may have begun by the time the loop gets to it.
-    wxTheApp->CallAfter([f = std::move(f)]() mutable {
-        if (s_nDocumentLoadDepth > 0)
-            s_afAfterLoad.push_back(std::move(f));
-        else
-            f();
-    });
-}
-} // namespace
-
-tsDocumentLoadScope::tsDocumentLoadScope() { ++s_nDocumentLoadDepth; }
-
-tsDocumentLoadScope::~tsDocumentLoadScope()
-{
-    if (--s_nDocumentLoadDepth > 0 || s_afAfterLoad.empty())
-        return;
-    std::vector<std::function<void()>> af;
-    af.swap(s_afAfterLoad);
-    for (auto& f : af)
-        tPostWhenNoLoad(std::move(f));
+using tcDocumentWork = tcAfterRunning<struct tsDocumentWorkTag>;
 }
 
-bool tDocumentLoadRunning() { return s_nDocumentLoadDepth > 0; }
+tsDocumentWorkScope::tsDocumentWorkScope() { tcDocumentWork::Begin(); }
 
-void tAfterDocumentLoad(std::function<void()> f)
-{
-    if (!f)
-        return;
-    if (s_nDocumentLoadDepth > 0)
-        s_afAfterLoad.push_back(std::move(f));
-    else
-        tPostWhenNoLoad(std::move(f));
-}
+tsDocumentWorkScope::~tsDocumentWorkScope() { tcDocumentWork::End(); }
+
+bool tDocumentWorkRunning() { return tcDocumentWork::Running(); }
+
+void tAfterDocumentWork(std::function<void()> f) { tcDocumentWork::After(std::move(f)); }
 
 std::wstring tLocOrEmpty(const char* sKey)
 {

@@ -47,23 +47,25 @@ bool tXMLOpensWithGenericImporter(const std::wstring& sPath);
 // document, the schema and load events quiet meanwhile, with the frame's log
 // lines; answers the last step's result (0 when complete, below 0 when it
 // failed). With a dialog, each step moves it on and its cancel stops the read
-// between two steps (bCancelled, result 0); without one nothing is shown.
+// between two steps (bCancelled, result 0); without one nothing is shown. A
+// signal to end the program stops the read as a cancel does.
 int tReadDatasource(tcIO* pIO, int nResult, tcProgressDialog* pProgress, bool& bCancelled);
 
-// A load of a document into the frame turns the event loop below it (its
-// progress, an import's own questions) and goes on with the frame and the
-// document afterwards; what would close them waits until it has returned.
-struct tsDocumentLoadScope
+// A load of a document into the frame, a save, an export, a merge or a
+// tool's run turns the event loop below it (its progress, an importer's own
+// questions) and goes on with the frame and the document afterwards; what
+// would close them waits until the last one has returned.
+struct tsDocumentWorkScope
 {
-    tsDocumentLoadScope();
-    ~tsDocumentLoadScope();
-    tsDocumentLoadScope(const tsDocumentLoadScope&) = delete;
-    tsDocumentLoadScope& operator=(const tsDocumentLoadScope&) = delete;
+    tsDocumentWorkScope();
+    ~tsDocumentWorkScope();
+    tsDocumentWorkScope(const tsDocumentWorkScope&) = delete;
+    tsDocumentWorkScope& operator=(const tsDocumentWorkScope&) = delete;
 };
-bool tDocumentLoadRunning();
-// Runs f from the event loop once no load runs (at its next turn when none
-// does).
-void tAfterDocumentLoad(std::function<void()> f);
+bool tDocumentWorkRunning();
+// Runs f from the event loop once no such work runs (at its next turn when
+// none does).
+void tAfterDocumentWork(std::function<void()> f);
 
 // The catalogue text of the key, empty when the catalogue lacks it.
 std::wstring tLocOrEmpty(const char* sKey);
