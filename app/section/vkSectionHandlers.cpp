@@ -739,7 +739,6 @@ void CSection::DispatchEvent(tcEvent* pEvent, void* p1, void* p2)
 
 void CSection::HandleNodeInserted(tcNode* pParent, tcNode* pChild)
 {
-    tcLogIndentHelper trace("OnEvent_NodeInserted");
     if (!pChild)
         return;
     if (pChild->IsKindOfClass(NODE_REFERENCES) && m_bIsLanguage && m_pLanguage)
@@ -754,6 +753,9 @@ void CSection::HandleNodeInserted(tcNode* pParent, tcNode* pChild)
         }
         if (m_pTree)
         {
+            // Only here: a bulk insert would log a line for every node and
+            // rotate the log's earlier lines away.
+            tcLogIndentHelper trace("OnEvent_NodeInserted");
             tcNode* pPrevious = PreviousSibling(pChild);
             if (IsTextChild(pChild) ||
                 (pParent && pParent->GetNumChildren() == 2 && pPrevious && pPrevious->IsKindOfClass(NODE_TEXTNODE)))

@@ -22,6 +22,7 @@
 #include "settings/vkConfig.h"
 #include "services/vkFrameCommands.h"
 #include "services/vkServiceHooks.h"
+#include "vkLogCapture.h"
 
 #include <wx/listctrl.h>
 
@@ -212,7 +213,13 @@ TEST_F(tcSectionTest, ChangesDuringABulkWriteAreDeferredToTheNextIdle)
     p->m_bRefreshListRows = false;
     s_aSeamCalls.clear();
     Evt_AttributeModified.Trigger(pSense, nullptr);
-    Evt_NodeInserted.Trigger(pApple, pSense);
+    // A bulk insert logs nothing per node: its lines would rotate the log's
+    // earlier ones away.
+    EXPECT_EQ(tCaptureLog([&] {
+                  for (int i = 0; i < 3; ++i)
+                      Evt_NodeInserted.Trigger(pApple, pSense);
+              }).find("OnEvent_NodeInserted"),
+              std::string::npos);
     EXPECT_EQ(p->m_pReselectEntry, pApple);
     // Nothing of the preview is touched while the write runs.
     EXPECT_FALSE(p->m_bRefreshPreview);
@@ -234,7 +241,8 @@ TEST_F(tcSectionTest, ChangesDuringABulkWriteAreDeferredToTheNextIdle)
     EXPECT_TRUE(s_aSeamCalls.empty());
     EXPECT_FALSE(p->m_bRefreshPreview);
     EXPECT_FALSE(p->m_bRefreshListRows);
-    Evt_NodeInserted.Trigger(f.pSection1, pCherry);
+    EXPECT_EQ(tCaptureLog([&] { Evt_NodeInserted.Trigger(f.pSection1, pCherry); }).find("OnEvent_NodeInserted"),
+              std::string::npos);
     EXPECT_TRUE(p->m_bRefreshListRows);
 }
 
