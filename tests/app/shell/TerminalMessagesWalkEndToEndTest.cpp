@@ -7,12 +7,12 @@
 // options and a setting's box, the sample opened from the recent list and
 // again over itself; the entry list, the F1 and F2 pages, the preview's
 // search, the quick search, the filter page, the styles window, the pages,
-// the styles window and Customise DTD of a main window made small,
-// Customise DTD through all its pages; Find and Search and replace after
-// each other, the document's properties, Compare (closed, then destroyed
-// from outside and opened again); the CSV import dialog, user management,
-// the CSV, HTML and RTF export options, Options and Save As. A part stops
-// at the first toolkit critical message or warning and names the step that
+// the styles window and Customise DTD of a main window made small, Options;
+// Find and Search and replace after each other, the document's properties,
+// Compare (closed, then destroyed from outside and opened again), Save As;
+// the CSV import dialog, Customise DTD through all its pages, user
+// management, the CSV, HTML and RTF export options. A part stops at the
+// first toolkit critical message or warning and names the step that
 // brought it. The library's start-up lines go to the log, never to the
 // terminal.
 #include "../../support/vkTestProcess.h"
@@ -452,7 +452,7 @@ TEST_F(TerminalMessagesWalk, QuietThroughTheExportToItsFilesAndTheFilesOpenedThr
     });
 }
 
-TEST_F(TerminalMessagesWalk, QuietThroughThePagesTheStylesWindowAndCustomiseDTDOfAMainWindowLargeAndSmall)
+TEST_F(TerminalMessagesWalk, QuietThroughThePagesTheStylesWindowAndOptions)
 {
     Walk({
         {"selecting entries in the quick search and the entry list",
@@ -496,12 +496,12 @@ TEST_F(TerminalMessagesWalk, QuietThroughThePagesTheStylesWindowAndCustomiseDTDO
                  return false;
              return tSetMaximized(sMain, true);
          }},
-        // Through all its pages, in the main window's own size again.
-        {"Customise DTD", [&] { return tCustomiseDTD(); }},
+        {"Options",
+         [&] { return tOpenAndDismiss({"alt+t", "o"}, "^Options$", {"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"}); }},
     });
 }
 
-TEST_F(TerminalMessagesWalk, QuietThroughFindSearchAndReplaceThePropertiesAndCompare)
+TEST_F(TerminalMessagesWalk, QuietThroughFindSearchAndReplaceThePropertiesCompareAndSaveAs)
 {
     Walk({
         {"Find", [&] { return tOpenAndDismiss({"ctrl+f"}, "^Find$"); }},
@@ -548,10 +548,11 @@ TEST_F(TerminalMessagesWalk, QuietThroughFindSearchAndReplaceThePropertiesAndCom
              tCloseByTheManager("^Compare and merge");
              return tWaitForWindowGone("^Compare and merge");
          }},
+        {"Save As", [&] { return tOpenAndDismiss({"alt+f", "a"}, "^Choose the output file"); }},
     });
 }
 
-TEST_F(TerminalMessagesWalk, QuietThroughTheImportUserManagementAndTheOptionsOfExportAndProgram)
+TEST_F(TerminalMessagesWalk, QuietThroughTheImportCustomiseDTDUserManagementAndTheExportOptions)
 {
     Walk({
         {"the CSV import dialog",
@@ -568,6 +569,7 @@ TEST_F(TerminalMessagesWalk, QuietThroughTheImportUserManagementAndTheOptionsOfE
              tKeys({"Escape"});
              return tWaitForWindowGone("^Import CSV or word list");
          }},
+        {"Customise DTD", [&] { return tCustomiseDTD(); }},
         {"user management", [&] { return tOpenAndDismiss({"alt+d", "u"}, "^User management$"); }},
         // The export submenu opens with its first item (ODBC) chosen.
         {"the CSV export's options",
@@ -582,8 +584,5 @@ TEST_F(TerminalMessagesWalk, QuietThroughTheImportUserManagementAndTheOptionsOfE
              return tOpenAndDismiss({"alt+f", "e", "Down", "Down", "Down", "Return"}, "^Export Options - ",
                                     {"ctrl+Page_Down", "ctrl+Page_Down"});
          }},
-        {"Options",
-         [&] { return tOpenAndDismiss({"alt+t", "o"}, "^Options$", {"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"}); }},
-        {"Save As", [&] { return tOpenAndDismiss({"alt+f", "a"}, "^Choose the output file"); }},
     });
 }
