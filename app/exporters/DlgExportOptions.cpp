@@ -11,7 +11,9 @@
 #include "foundation/vkLocalisation.h"
 #include "foundation/vkAppContext.h"
 #include "settings/vkOptions.h"
+#include "services/vkBookPages.h"
 #include "services/vkInterfaceCheckBox.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkPropertiesPanel.h"
 
 #include <algorithm>
@@ -176,6 +178,7 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     SetSizer(pSizer);
     tKeepAtLeastSizerSize(this);
     Layout();
+    tLayOutBookPages(m_pNotebook);
 
     Centre();
     // A dialog taller or wider than the screen must still show its title bar.
@@ -184,6 +187,11 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     wxPoint pos = GetPosition();
     if (pos.x < area.x || pos.y < area.y)
         Move(std::max(pos.x, area.x), std::max(pos.y, area.y));
+    // Until the window manager has told its frame sizes, the toolkit lays
+    // the dialog out at its native placeholder size, which squeezes every
+    // check box below its least width (on a loaded desktop the answer is
+    // late enough for that layout to happen).
+    tSizeNativeWindowBeforeFirstShow(this);
 }
 
 CDlgExportOptions::~CDlgExportOptions() = default;
@@ -194,6 +202,12 @@ void CDlgExportOptions::AddOptionsPage(CExportPanel* pPage, const std::wstring& 
         return;
     m_pNotebook->AddPage(pPage, sTitle, false);
     m_apPages.push_back(pPage);
+    // The page comes after the dialog was built: its least size counts
+    // too, and it gets its first layout at the book's size rather than at
+    // the few pixels of a new window.
+    tKeepAtLeastSizerSize(this);
+    Layout();
+    tLayOutBookPages(m_pNotebook);
 }
 
 void CDlgExportOptions::SaveSettings()

@@ -4,6 +4,10 @@
 // the export going on without a dialog when no user is there. States are
 // read back from the controls.
 #include "exporters/DlgExportOptions.h"
+#include "exporters/ExportOptionPanels.h"
+#include "export/vkHTMLGenerator.h"
+#include "export/vkRTFGenerator.h"
+#include "io/vkExportXML.h"
 
 #include "commands/vkController.h"
 #include "commands/vkInterfaceController.h"
@@ -34,8 +38,11 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <dlfcn.h>
+
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -426,4 +433,131 @@ TEST_F(ExportOptionsDialog, ShownThroughItsTabsItLeavesTheTerminalQuiet)
         });
         EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
     }
+}
+
+// The exporters' own pages come after the dialog is built: shown at the
+// frame's sizes and closed without a visit to them, or through every tab,
+// they too leave the terminal quiet.
+TEST_F(ExportOptionsDialog, WithTheExportersOwnPagesItLeavesTheTerminalQuiet)
+{
+    for (const wxSize& size : {wxSize(608, 450), wxSize(450, 450), wxSize(972, 678)})
+        for (int nPage = 0; nPage < 3; ++nPage)
+            for (bool bVisit : {false, true})
+            {
+                SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " page " << nPage << " visit " << bVisit);
+                const std::string sErr = qtest::tCaptureStderr([&] {
+                    SExportOptions record;
+                    tsHTMLOptions html;
+                    tsRTFOptions rtf;
+                    tsXMLExportOptions xml;
+                    CDlgExportOptions dlg(&record, &f.doc, g_Formatted, nullptr, size, L"HTML", L"");
+                    if (nPage == 0)
+                        dlg.AddOptionsPage(new CHTMLOptions(dlg.m_pNotebook, &html), L"HTML");
+                    else if (nPage == 1)
+                        dlg.AddOptionsPage(new CRTFOptions(dlg.m_pNotebook, &rtf), L"RTF");
+                    else
+                        dlg.AddOptionsPage(new CXMLOptions(dlg.m_pNotebook, &xml), L"XML");
+                    dlg.Show();
+                    qtest::PumpEvents(300);
+                    for (size_t i = 0; bVisit && i < dlg.m_pNotebook->GetPageCount(); ++i)
+                    {
+                        dlg.m_pNotebook->SetSelection(i);
+                        qtest::PumpEvents(150);
+                    }
+                    dlg.Hide();
+                    qtest::PumpEvents(50);
+                });
+                EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
+            }
+}
+
+namespace
+{
+// The toolkit's own allocation of a window (what it lays the window out at).
+struct tsNativeRect
+{
+    int x, y, nWidth, nHeight;
+};
+using tfAllocation = void (*)(void*, tsNativeRect*);
+
+// The dialog as the program builds it for an exporter with a page of its
+// own (none for the plain one).
+std::unique_ptr<CDlgExportOptions> tDialogWithPage(tcDocument* pDoc, const wxSize& size, int nPage,
+                                                   tsHTMLOptions& html, tsRTFOptions& rtf, tsXMLExportOptions& xml)
+{
+    static SExportOptions record;
+    auto pDlg = std::make_unique<CDlgExportOptions>(&record, pDoc, g_Formatted, nullptr, size, L"HTML", L"");
+    if (nPage == 0)
+        pDlg->AddOptionsPage(new CHTMLOptions(pDlg->m_pNotebook, &html), L"HTML");
+    else if (nPage == 1)
+        pDlg->AddOptionsPage(new CRTFOptions(pDlg->m_pNotebook, &rtf), L"RTF");
+    else if (nPage == 2)
+        pDlg->AddOptionsPage(new CXMLOptions(pDlg->m_pNotebook, &xml), L"XML");
+    return pDlg;
+}
+}  // namespace
+
+// Asked for a size below what its pages need, the dialog opens at its least
+// size, and that leaves every page (the exporter's own, added after the
+// dialog was built, too) room for its controls.
+TEST_F(ExportOptionsDialog, AtItsLeastSizeEveryPageHasRoomForItsControls)
+{
+    for (int nPage = 0; nPage < 3; ++nPage)
+    {
+        SCOPED_TRACE(testing::Message() << "page " << nPage);
+        tsHTMLOptions html;
+        tsRTFOptions rtf;
+        tsXMLExportOptions xml;
+        auto pDlg = tDialogWithPage(&f.doc, wxSize(200, 200), nPage, html, rtf, xml);
+        pDlg->Show();
+        qtest::PumpEvents(300);
+        for (size_t i = 0; i < pDlg->m_pNotebook->GetPageCount(); ++i)
+        {
+            pDlg->m_pNotebook->SetSelection(i);
+            qtest::PumpEvents(150);
+            wxWindow* p = pDlg->m_pNotebook->GetPage(i);
+            if (!p->GetSizer())
+                continue;
+            const wxSize least = p->GetSizer()->GetMinSize();
+            EXPECT_GE(p->GetSize().x, least.x) << "page " << i;
+            EXPECT_GE(p->GetSize().y, least.y) << "page " << i;
+        }
+        pDlg->Hide();
+        qtest::PumpEvents(50);
+    }
+}
+
+// Before its first show under a window manager the toolkit lays a window out
+// at the allocation it has (while it waits for the manager's frame sizes):
+// the dialog, built as the program builds it, is laid out then at its own
+// size, and the terminal stays quiet.
+TEST_F(ExportOptionsDialog, LaidOutBeforeItsFirstShowItLeavesTheTerminalQuiet)
+{
+    static const auto fGet = reinterpret_cast<tfAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    static const auto fLayOut = reinterpret_cast<tfAllocation>(dlsym(RTLD_DEFAULT, "gtk_widget_size_allocate"));
+    static const auto fRealize = reinterpret_cast<void (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_realize"));
+    if (!fGet || !fLayOut || !fRealize)
+        GTEST_SKIP() << "not the GTK toolkit";
+    for (const wxSize& size : {wxSize(972, 678), wxSize(450, 450)})
+        for (int nPage = 0; nPage < 4; ++nPage)
+        {
+            SCOPED_TRACE(testing::Message() << size.x << "x" << size.y << " page " << nPage);
+            tsHTMLOptions html;
+            tsRTFOptions rtf;
+            tsXMLExportOptions xml;
+            auto pDlg = tDialogWithPage(&f.doc, size, nPage, html, rtf, xml);
+            tsNativeRect allocation{};
+            const std::string sErr = qtest::tCaptureStderr([&] {
+                fGet(pDlg->GetHandle(), &allocation);
+                fRealize(pDlg->GetHandle());
+                fLayOut(pDlg->GetHandle(), &allocation);
+                qtest::PumpEvents(100);
+            });
+            EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
+            EXPECT_GE(allocation.nWidth, pDlg->GetMinSize().x);
+            pDlg->Show();
+            qtest::PumpEvents(200);
+            pDlg->Hide();
+            qtest::PumpEvents(50);
+        }
 }

@@ -1,18 +1,20 @@
 // The terminal of an interactive run stays quiet through the windows of
 // ordinary use: the real program runs on a display of its own under a window
 // manager, on a terminal (a pseudo-terminal: what it prints is what a user
-// sees), and real keys walk it through the HTML export to its files,
+// sees), and real keys walk it, in four parts of about equal length that
+// each start the program anew, through: the HTML export to its files,
 // Customise DTD closed by the window manager, a TBX file opened through its
 // options and a setting's box, the sample opened from the recent list and
-// again over itself, the entry list, the F1 and F2 pages, the preview's
+// again over itself; the entry list, the F1 and F2 pages, the preview's
 // search, the quick search, the filter page, the styles window, the pages,
-// the styles window and Customise DTD of a main window made small, Find and
-// Search and replace after each other, the document's properties, Compare
-// (closed, then destroyed from outside and opened again), the CSV import
-// dialog, Customise DTD through all its pages, user management, the CSV,
-// HTML and RTF export options, Options and Save As. The walk stops at the
-// first toolkit critical message or warning and names the step that brought
-// it. The library's start-up lines go to the log, never to the terminal.
+// the styles window and Customise DTD of a main window made small, Options;
+// Find and Search and replace after each other, the document's properties,
+// Compare (closed, then destroyed from outside and opened again), Save As;
+// the CSV import dialog, Customise DTD through all its pages, user
+// management, the CSV, HTML and RTF export options. A part stops at the
+// first toolkit critical message or warning and names the step that
+// brought it. The library's start-up lines go to the log, never to the
+// terminal.
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkWindowManagerBorders.h"
 #include "vkTestSupport.h"
@@ -27,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -302,39 +305,86 @@ struct tsStep
 };
 }  // namespace
 
-TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWindowsOfOrdinaryUse)
+// The real program on its terminal under a window manager, over a sample
+// in a fresh home; each part of the walk starts it anew, on a display of
+// its own.
+class TerminalMessagesWalk : public ::testing::Test
 {
-    for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
-        if (!tInstalled(s))
-            GTEST_SKIP() << s << " is not installed";
-    qtest::tcGuiWindowManager wm;
-    ASSERT_TRUE(wm.Start());
-    // The manager has taken the display once it names its check window.
-    for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
-         ++i)
-        tSleepMs(50);
+protected:
+    void SetUp() override
+    {
+        for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
+            if (!tInstalled(s))
+                GTEST_SKIP() << s << " is not installed";
+        ASSERT_TRUE(m_WM.Start());
+        // The manager has taken the display once it names its check window.
+        for (int i = 0;
+             i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0; ++i)
+            tSleepMs(50);
 
-    const std::string sHome = qtest::MakeTempDir("terminal-walk");
-    const std::string sSample = sHome + "/Sample glossary.wqdict";
-    const std::string sOther = sHome + "/Other.wqdict";
-    const std::string sSampleBytes = qtest::ReadFile(std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict");
-    ASSERT_FALSE(sSampleBytes.empty());
-    qtest::WriteFile(sSample, sSampleBytes);
-    qtest::WriteFile(sOther, sSampleBytes);
-    const std::string sTBX = sHome + "/terms.tbx";
-    qtest::WriteFile(sTBX, qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-ntig.tbx"));
-    const std::string sCSV = sHome + "/terms.csv";
-    qtest::WriteFile(sCSV, "term,definition\nalpha,first\nbeta,second\n");
+        sHome = qtest::MakeTempDir("terminal-walk");
+        const std::string sSample = sHome + "/Sample glossary.wqdict";
+        sOther = sHome + "/Other.wqdict";
+        const std::string sSampleBytes =
+            qtest::ReadFile(std::string(QUARN_BIN_DIR) + "/Samples/Sample glossary.wqdict");
+        ASSERT_FALSE(sSampleBytes.empty());
+        qtest::WriteFile(sSample, sSampleBytes);
+        qtest::WriteFile(sOther, sSampleBytes);
+        sTBX = sHome + "/terms.tbx";
+        qtest::WriteFile(sTBX, qtest::ReadFile(std::string(QUARN_TEST_DATA_DIR) + "/tbx/martif-ntig.tbx"));
+        sCSV = sHome + "/terms.csv";
+        qtest::WriteFile(sCSV, "term,definition\nalpha,first\nbeta,second\n");
 
-    // No session bus, as on a bare desktop; the program's own settings stay
-    // in the fresh home.
-    tcOnTerminal program({"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "HOME=" + sHome,
-                          "XDG_STATE_HOME=" + sHome + "/state", "XDG_CONFIG_HOME=" + sHome + "/config",
-                          "XDG_DATA_HOME=" + sHome + "/data", std::string(QUARN_BIN_DIR) + "/wqTerm", sSample});
-    ASSERT_TRUE(program.Started());
+        // No session bus, as on a bare desktop; the program's own settings
+        // stay in the fresh home.
+        m_pProgram = std::make_unique<tcOnTerminal>(std::vector<std::string>{
+            "/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "HOME=" + sHome, "XDG_STATE_HOME=" + sHome + "/state",
+            "XDG_CONFIG_HOME=" + sHome + "/config", "XDG_DATA_HOME=" + sHome + "/data",
+            std::string(QUARN_BIN_DIR) + "/wqTerm", sSample});
+        ASSERT_TRUE(m_pProgram->Started());
+
+        // The start-up lines are in the log, and the terminal has none of them.
+        ASSERT_TRUE(tWaitForWindow(sMain, 60)) << "the main window did not come";
+        tSleepMs(1500);
+        EXPECT_EQ(m_pProgram->Text().find("SortRegistry"), std::string::npos) << m_pProgram->Text();
+        EXPECT_NE(
+            qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log").find("|SortRegistry: RegisterSortPlugin(Table-based"),
+            std::string::npos)
+            << "the start-up lines are not in the log";
+        ASSERT_EQ(tFirstGtkMessage(m_pProgram->Text()), "")
+            << "the terminal's first toolkit message came with the start";
+    }
+
+    // The steps in turn, each followed by what its windows do at idle; stops
+    // at the first step whose window did not come or go, or after which the
+    // terminal has a toolkit message.
+    void Walk(const std::vector<tsStep>& aSteps)
+    {
+        for (const tsStep& step : aSteps)
+        {
+            SCOPED_TRACE(step.sWhat);
+            ASSERT_TRUE(step.fRun()) << "a window of the step did not come or go";
+            tSleepMs(1500);
+            const std::string sFirst = tFirstGtkMessage(m_pProgram->Text());
+            ASSERT_EQ(sFirst, "") << "the terminal's first toolkit message came with " << step.sWhat;
+        }
+    }
 
     const std::string sMain = "^wqTerm - \\[";
-    const std::vector<tsStep> aSteps = {
+    std::string sHome;
+    std::string sOther;
+    std::string sTBX;
+    std::string sCSV;
+
+private:
+    // Declared first, ended last: the program goes before its manager.
+    qtest::tcGuiWindowManager m_WM;
+    std::unique_ptr<tcOnTerminal> m_pProgram;
+};
+
+TEST_F(TerminalMessagesWalk, QuietThroughTheExportToItsFilesAndTheFilesOpenedThroughTheirOptions)
+{
+    Walk({
         {"the HTML export through its options and its files",
          [&] {
              if (!tOpenByMenu({"alt+f", "e", "Down", "Down", "Return"}, "^Export Options - "))
@@ -399,6 +449,12 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              }
              return true;
          }},
+    });
+}
+
+TEST_F(TerminalMessagesWalk, QuietThroughThePagesTheStylesWindowAndOptions)
+{
+    Walk({
         {"selecting entries in the quick search and the entry list",
          [&] {
              tKeys({"Escape"});
@@ -440,6 +496,14 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
                  return false;
              return tSetMaximized(sMain, true);
          }},
+        {"Options",
+         [&] { return tOpenAndDismiss({"alt+t", "o"}, "^Options$", {"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"}); }},
+    });
+}
+
+TEST_F(TerminalMessagesWalk, QuietThroughFindSearchAndReplaceThePropertiesCompareAndSaveAs)
+{
+    Walk({
         {"Find", [&] { return tOpenAndDismiss({"ctrl+f"}, "^Find$"); }},
         // Each opens after the other was hidden, in the size the other left.
         {"Search and replace after Find", [&] { return tOpenAndDismiss({"ctrl+h"}, "^Search and replace$"); }},
@@ -484,6 +548,13 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              tCloseByTheManager("^Compare and merge");
              return tWaitForWindowGone("^Compare and merge");
          }},
+        {"Save As", [&] { return tOpenAndDismiss({"alt+f", "a"}, "^Choose the output file"); }},
+    });
+}
+
+TEST_F(TerminalMessagesWalk, QuietThroughTheImportCustomiseDTDUserManagementAndTheExportOptions)
+{
+    Walk({
         {"the CSV import dialog",
          [&] {
              if (!tOpenByMenu({"alt+f", "i", "Down", "Down", "Down", "Down", "Down", "Return"}, "^Confirm$"))
@@ -513,26 +584,5 @@ TEST(TerminalMessagesWalk, NoGtkCriticalOrWarningReachesTheTerminalThroughTheWin
              return tOpenAndDismiss({"alt+f", "e", "Down", "Down", "Down", "Return"}, "^Export Options - ",
                                     {"ctrl+Page_Down", "ctrl+Page_Down"});
          }},
-        {"Options",
-         [&] { return tOpenAndDismiss({"alt+t", "o"}, "^Options$", {"ctrl+Page_Down", "ctrl+Page_Down", "ctrl+Page_Down"}); }},
-        {"Save As", [&] { return tOpenAndDismiss({"alt+f", "a"}, "^Choose the output file"); }},
-    };
-    // The start-up lines are in the log, and the terminal has none of them.
-    ASSERT_TRUE(tWaitForWindow(sMain, 60)) << "the main window did not come";
-    tSleepMs(1500);
-    EXPECT_EQ(program.Text().find("SortRegistry"), std::string::npos) << program.Text();
-    EXPECT_NE(qtest::ReadFile(sHome + "/state/wqTerm/wqTerm.log").find("|SortRegistry: RegisterSortPlugin(Table-based"),
-              std::string::npos)
-        << "the start-up lines are not in the log";
-    ASSERT_EQ(tFirstGtkMessage(program.Text()), "") << "the terminal's first toolkit message came with the start";
-
-    for (const tsStep& step : aSteps)
-    {
-        SCOPED_TRACE(step.sWhat);
-        ASSERT_TRUE(step.fRun()) << "a window of the step did not come or go";
-        // What the step's windows do at idle comes too.
-        tSleepMs(1500);
-        const std::string sFirst = tFirstGtkMessage(program.Text());
-        ASSERT_EQ(sFirst, "") << "the terminal's first toolkit message came with " << step.sWhat;
-    }
+    });
 }
