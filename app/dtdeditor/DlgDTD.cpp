@@ -16,6 +16,7 @@
 #include "foundation/vkPaths.h"
 #include "foundation/vkPrompt.h"
 #include "services/vkBookPages.h"
+#include "services/vkNativeWidget.h"
 #include "services/vkAttributeTypeNames.h"
 #include "foundation/vkLocalisation.h"
 #include "model/vkAttrList.h"
@@ -1130,6 +1131,9 @@ CDlgDTD::CDlgDTD(wxWindow* pParent, tcDocument* pDoc, const wxSize& size, int nM
     tLayOutBookPages(m_pNotebook);
     Centre(wxBOTH);
     tClampWindowPosition(this);
+    // Not squeezed into the placeholder size while the window manager's
+    // frame sizes are awaited.
+    tSizeNativeWindowBeforeFirstShow(this);
 }
 
 CDlgDTD::~CDlgDTD()

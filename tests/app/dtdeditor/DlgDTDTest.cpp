@@ -17,6 +17,7 @@
 #include <wx/settings.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <vector>
 
 namespace qdtd
@@ -279,6 +280,33 @@ TEST_F(tcDTDDialogTest, ShownThroughItsTabsAndResizedItLeavesTheTerminalQuiet)
             }
         });
         EXPECT_EQ(qtest::tFirstToolkitComplaint(sErr), "");
+    }
+}
+}  // namespace qdtd
+
+namespace qdtd
+{
+// Before its first show the toolkit already holds the editor's own size:
+// a first layout at the 1 or 2 pixel placeholder, which a slow window
+// manager lets happen, squeezed its buttons ("negative content height").
+TEST_F(tcDTDDialogTest, BeforeItsFirstShowTheToolkitHoldsItsSize)
+{
+    struct tsNativeRect
+    {
+        int x, y, nWidth, nHeight;
+    };
+    static const auto fGet =
+        reinterpret_cast<void (*)(void*, tsNativeRect*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+    if (!fGet)
+        GTEST_SKIP() << "not the GTK toolkit";
+    for (const wxSize& size : {wxSize(900, 640), wxSize(600, 420)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        CDlgDTD dlg(nullptr, &t.doc, size, 0, nullptr);
+        tsNativeRect allocation{};
+        fGet(dlg.GetHandle(), &allocation);
+        EXPECT_GE(allocation.nWidth, dlg.GetMinSize().x);
+        EXPECT_GE(allocation.nHeight, dlg.GetMinSize().y);
     }
 }
 }  // namespace qdtd
