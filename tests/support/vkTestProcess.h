@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -170,6 +171,20 @@ public:
     {
         m_nPid = SpawnProgram({kProgram}, std::string(), nullptr);
         return m_nPid > 0;
+    }
+    // Started, and waited for (up to 20 s) until it has taken the display:
+    // it names its check window on the root window then.
+    bool StartAndWaitForTheDisplay()
+    {
+        if (!Start())
+            return false;
+        for (int i = 0; i < 400; ++i)
+        {
+            if (std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
     }
     void Stop()
     {

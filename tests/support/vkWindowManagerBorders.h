@@ -54,6 +54,7 @@ public:
     using tcWindowManager::Installed;
     using tcWindowManager::IsRunning;
     using tcWindowManager::Start;
+    using tcWindowManager::StartAndWaitForTheDisplay;
     void Stop()
     {
         if (!IsRunning())

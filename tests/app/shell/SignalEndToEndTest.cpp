@@ -382,10 +382,7 @@ TEST_F(SignalEndToEnd, SigtermDuringAnExportChosenFromTheMenusClosesOnceItHasRet
         if (::access(s, X_OK) != 0)
             GTEST_SKIP() << s << " is not installed";
     qtest::tcGuiWindowManager wm;
-    ASSERT_TRUE(wm.Start());
-    for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wm.StartAndWaitForTheDisplay());
 
     const std::string sDocument = LargeTermbase();
     Start(EditFirstTerm(), sDocument);
@@ -434,10 +431,7 @@ TEST_F(SignalEndToEnd, SigtermDuringAnImportIntoAChangedTermbaseKeepsBothInTheRe
         if (::access(s, X_OK) != 0)
             GTEST_SKIP() << s << " is not installed";
     qtest::tcGuiWindowManager wm;
-    ASSERT_TRUE(wm.Start());
-    for (int i = 0; i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(wm.StartAndWaitForTheDisplay());
 
     const int nImported = 200000;
     const std::string sTBX = LargeTBX(nImported);

@@ -316,11 +316,7 @@ protected:
         for (const char* s : {"/usr/bin/xdotool", "/usr/bin/openbox"})
             if (!tInstalled(s))
                 GTEST_SKIP() << s << " is not installed";
-        ASSERT_TRUE(m_WM.Start());
-        // The manager has taken the display once it names its check window.
-        for (int i = 0;
-             i < 400 && std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") != 0; ++i)
-            tSleepMs(50);
+        ASSERT_TRUE(m_WM.StartAndWaitForTheDisplay());
 
         sHome = qtest::MakeTempDir("terminal-walk");
         const std::string sSample = sHome + "/Sample glossary.wqdict";
