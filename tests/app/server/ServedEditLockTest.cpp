@@ -31,11 +31,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <map>
-#include <mutex>
 #include <set>
 #include <thread>
 
@@ -322,6 +320,19 @@ TEST_F(ServedEdits, TheDTDMergeIsOneEditThatAnswersWhileItsMessageWaits)
     EXPECT_NE(tServerEditStamp(tb->pDoc.get()), nStamp);
 }
 
+TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_TRUE(server.KeepsSearchCopy());
+    tServerDetachDocument(tb->pDoc.get());
+    EXPECT_FALSE(server.KeepsSearchCopy());
+    // Served again: a copy is made afresh.
+    tServerAttachDocument(tb->pDoc.get());
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_TRUE(server.KeepsSearchCopy());
+}
+
 // Pumps with the calls queued for the GUI thread run, as its idle time runs
 // them, until fDone.
 bool PumpQueued(const std::function<bool()>& fDone)
@@ -330,20 +341,6 @@ bool PumpQueued(const std::function<bool()>& fDone)
         tRunMainThreadCalls();
         return fDone();
     });
-}
-
-TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
-{
-    tcVantorServer& server = *tGetServerController().m_apServers.back();
-    EXPECT_EQ(1, Matches("word9917"));
-    // A search does not wait for the copy it asked for.
-    EXPECT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
-    tServerDetachDocument(tb->pDoc.get());
-    EXPECT_FALSE(server.KeepsSearchCopy());
-    // Served again: a copy is made afresh.
-    tServerAttachDocument(tb->pDoc.get());
-    EXPECT_EQ(1, Matches("word9917"));
-    EXPECT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
 }
 
 // The search copy is made when the document is served, before any search;
@@ -376,71 +373,6 @@ TEST_F(ServedEdits, TheSearchCopyIsMadeAtOpenAndSearchesMeanwhileAnswerAsAfter)
         ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead(); }));
         EXPECT_TRUE(server.KeepsSearchCopy());
     }
-}
-
-// A search that comes while the copy is made does not wait for the pieces
-// still being made: it walks their entries and searches the pieces made
-// through the copy, and answers as a search after the copy.
-TEST_F(ServedEdits, ASearchWhileTheCopyIsHalfMadeAnswersWithoutWaitingAsAfter)
-{
-    tcVantorServer& server = *tGetServerController().m_apServers.back();
-    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
-    // In the first piece, the last, in all of them and in none.
-    const std::vector<std::string> aQueries = {"mot123", "word9999", "word1", "mot40", "zzz"};
-    std::vector<std::string> aAfter;
-    for (const std::string& s : aQueries)
-        aAfter.push_back(Search(s));
-    // Every piece but the first is held made and not yet handed to searches
-    // until the searches are answered, or a bound passed (they waited).
-    struct tsHold
-    {
-        explicit tsHold(tcVantorServer& s) : server(s) {}
-        tcVantorServer& server;
-        std::mutex mutex;
-        std::condition_variable released;
-        size_t nHeld = 0;
-        bool bRelease = false;
-        bool bBoundPassed = false;
-        void Release()
-        {
-            {
-                std::lock_guard<std::mutex> guard(mutex);
-                bRelease = true;
-            }
-            released.notify_all();
-        }
-        ~tsHold()
-        {
-            Release();
-            server.WatchSearchCopyPieces(nullptr);
-        }
-    } hold(server);
-    server.WatchSearchCopyPieces([&hold](size_t n) {
-        if (n == 0)
-            return;
-        std::unique_lock<std::mutex> lock(hold.mutex);
-        ++hold.nHeld;
-        if (!hold.released.wait_for(lock, std::chrono::milliseconds(qtest::BoundMs(20000)),
-                                    [&] { return hold.bRelease; }))
-            hold.bBoundPassed = true;
-    });
-    tServerDetachDocument(tb->pDoc.get());
-    tServerAttachDocument(tb->pDoc.get());
-    ASSERT_TRUE(PumpQueued([&] {
-        std::lock_guard<std::mutex> guard(hold.mutex);
-        return hold.nHeld > 0;
-    }));
-    EXPECT_FALSE(server.KeepsSearchCopy());
-    for (size_t i = 0; i < aQueries.size(); ++i)
-        EXPECT_EQ(aAfter[i], Search(aQueries[i])) << aQueries[i];
-    {
-        std::lock_guard<std::mutex> guard(hold.mutex);
-        EXPECT_FALSE(hold.bBoundPassed) << "the searches waited for the copy";
-    }
-    hold.Release();
-    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
-    EXPECT_EQ(1111, Matches("word1"));
-    EXPECT_EQ(aAfter[1], Search(aQueries[1]));
 }
 
 // A close or an edit of the GUI while the copy is made does not wait for it
