@@ -43,7 +43,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +155,50 @@ int tSessionState(tsTwoInstances& t, int nSession)
     t.b.m_pDb->CommitTrans();
     return n;
 }
+
+// The two programs on a new database of the backend, without a user to
+// answer their starts.
+bool tMakeWithoutUser(tsTwoInstances& t, teBackend e, std::string* pWhy)
+{
+    tcNoUserInteraction noUser;
+    return t.Make(e, pWhy);
+}
+
+// Another program of Ann's on t's database, its questions answered with
+// nAnswer and recorded until it goes; going, it detaches its document.
+struct tsAnnsProgram
+{
+    explicit tsAnnsProgram(int nAnswer) : prompts(nAnswer) {}
+    ~tsAnnsProgram() { io.DetachDoc(); }
+    // The start, and the end of the read it leaves open.
+    bool Open(const tsTwoInstances& t, std::string* pWhy)
+    {
+        if (!qsave::OpenAll(io, doc.doc, t.sSource, L"ann", DbFixturePassword(), pWhy))
+            return false;
+        io.m_pDb->CommitTrans();
+        return true;
+    }
+    // The last question that says sPart, or nothing.
+    std::wstring Question(const std::wstring& sPart) const
+    {
+        std::wstring sText;
+        for (const auto& s : prompts.aTexts)
+            if (s.find(sPart) != std::wstring::npos)
+                sText = s;
+        return sText;
+    }
+    // Every question asked, for a failure's message.
+    std::wstring Asked() const
+    {
+        std::wstring sAll;
+        for (const auto& s : prompts.aTexts)
+            sAll += s + L"\n---\n";
+        return sAll;
+    }
+    tcTestDocument doc;
+    tcClockedODBC io;
+    tcPollPromptRecorder prompts;
+};
 }
 
 // Ann holds the bank and has changed it; Bob is refused while Ann's program
@@ -311,10 +354,7 @@ TEST_P(SessionServers, ASilentHoldersCheckOutIsTakenOverAndTheHolderFindsItLost)
     wxArrayString aFiles;
     wxDir::GetAllFiles(wxString::FromUTF8(sHome), &aFiles, L"entry_*.xml");
     ASSERT_EQ(aFiles.size(), 1u);
-    std::ifstream in(aFiles[0].ToStdString());
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("bank of ann"), std::string::npos) << "Ann's version is kept";
+    EXPECT_NE(ReadFile(aFiles[0].ToStdString()).find("bank of ann"), std::string::npos) << "Ann's version is kept";
     EXPECT_EQ(std::wstring(pBankA->GetLemmaSign()), L"bank") << "the entry shows what is stored";
     // Ann's save writes nothing over Bob's entry; the first says that her
     // change was not stored, the next has nothing to say.
@@ -345,10 +385,7 @@ TEST(Sessions, ASessionsTableTheDiskCannotHoldIsSaidWithItsReason)
 {
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     t.Quiet();
     if (access("/usr/bin/sqlite3", X_OK) != 0)
         GTEST_SKIP() << "the sqlite3 shell is not installed; scripts/setup installs it";
@@ -394,10 +431,7 @@ TEST(Sessions, ATakeOverIsLoggedWithHowAndWhenTheHoldersSessionEnded)
 {
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tsOdbcType odbc;
     t.b.SetDatasourceType(odbc.type);
     t.b.m_nSilenceCacheMs = -1;
@@ -463,10 +497,7 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     ASSERT_TRUE(pBank && pApple);
@@ -490,15 +521,11 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
     // A second program of Ann's, while the first still runs: nothing to
     // report, and closing it leaves her logged on.
     {
-        tcTestDocument docC;
-        tcClockedODBC c;
-        tcPollPromptRecorder prompts(wxNO);
-        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-        c.m_pDb->CommitTrans();
-        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
-        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0) << "a second program of a user is supported";
-        EXPECT_GT(c.m_nSessionID, nDead);
-        c.DetachDoc();
+        tsAnnsProgram next(wxNO);
+        ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+        EXPECT_EQ(next.prompts.Count(L"did not end normally"), 0);
+        EXPECT_EQ(next.prompts.Count(L"already a user with this name"), 0) << "a second program of a user is supported";
+        EXPECT_GT(next.io.m_nSessionID, nDead);
     }
     EXPECT_EQ(tLoggedIn(t, L"ann"), 1) << "the first program still runs";
     EXPECT_EQ(tSessionState(t, nDead), 1);
@@ -506,26 +533,19 @@ TEST(Sessions, AnAbnormalEndIsReportedAtTheNextStartAndTheLogOnFollowsTheSession
     // The first dies.
     ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
     {
-        tcTestDocument docC;
-        tcClockedODBC c;
-        tcPollPromptRecorder prompts(wxNO);
-        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-        c.m_pDb->CommitTrans();
-        ASSERT_EQ(prompts.Count(L"did not end normally"), 1);
-        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0) << "the session's report says it";
-        std::wstring sText;
-        for (const auto& s : prompts.aTexts)
-            if (s.find(L"did not end normally") != std::wstring::npos)
-                sText = s;
+        tsAnnsProgram next(wxNO);
+        ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+        ASSERT_EQ(next.prompts.Count(L"did not end normally"), 1);
+        EXPECT_EQ(next.prompts.Count(L"already a user with this name"), 0) << "the session's report says it";
+        const std::wstring sText = next.Question(L"did not end normally");
         EXPECT_NE(sText.find(L"It held 2 entries checked out: \"apple\", \"bank\"."), std::wstring::npos)
             << Narrow(sText);
         EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
-        EXPECT_NE(sText.find(c.SessionRecoveryFolder(nDead)), std::wstring::npos) << Narrow(sText);
+        EXPECT_NE(sText.find(next.io.SessionRecoveryFolder(nDead)), std::wstring::npos) << Narrow(sText);
         EXPECT_NE(sText.find(L"Keep these entries checked out to you?"), std::wstring::npos);
         EXPECT_TRUE(t.Checkouts().empty()) << "given back";
-        EXPECT_EQ(c.GetNumCheckouts(), 0);
+        EXPECT_EQ(next.io.GetNumCheckouts(), 0);
         EXPECT_EQ(tSessionState(t, nDead), 2);
-        c.DetachDoc();
     }
     // Ann's dead program no longer counts: her last program closed.
     EXPECT_EQ(tLoggedIn(t, L"ann"), 0);
@@ -653,9 +673,7 @@ TEST(Sessions, RecoveryFilesAndTheirFoldersArePrivateUnderAnOpenMask)
                            tsRow{"session folder", sSession, 0700}, tsRow{"heartbeat file", sFile, 0600},
                            tsRow{"file of a deleted entry", sDeleted, 0600}})
         EXPECT_EQ(fMode(r.sPath), r.nMode) << r.sCase << std::oct << " 0" << fMode(r.sPath);
-    std::ifstream in(wxString(sFile).utf8_string());
-    const std::string sText((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_NE(sText.find("bank unsaved"), std::string::npos);
+    EXPECT_NE(ReadFile(wxString(sFile).utf8_string()).find("bank unsaved"), std::string::npos);
 }
 
 namespace
@@ -686,10 +704,7 @@ TEST(Sessions, TwoProgramsOfOneUserAreToldApartByTheirSessions)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tsOdbcType odbc;
     tcEntry* pBankA = t.Find(t.docA.doc, L"bank");
     ASSERT_TRUE(pBankA);
@@ -764,10 +779,7 @@ TEST(Sessions, ARowWithoutASessionIsTheUsersNextProgramsWhenNoOtherRuns)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pApple = t.Find(t.docB.doc, L"apple");
     ASSERT_TRUE(pApple);
     const unsigned nApple = pApple->GetID();
@@ -776,13 +788,9 @@ TEST(Sessions, ARowWithoutASessionIsTheUsersNextProgramsWhenNoOtherRuns)
                       {static_cast<int>(nApple), nAnn, wxDateTime::Now()}));
     // Ann's running program holds it, as far as anybody can tell.
     {
-        tcTestDocument docC;
-        tcClockedODBC c;
-        tcPollPromptRecorder prompts(wxNO);
-        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-        c.m_pDb->CommitTrans();
-        EXPECT_EQ(c.GetNumCheckouts(), 0);
-        c.DetachDoc();
+        tsAnnsProgram next(wxNO);
+        ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+        EXPECT_EQ(next.io.GetNumCheckouts(), 0);
     }
     EXPECT_EQ(tCheckoutSession(t, nApple), 0);
     // Once it has ended, the next program of Ann's takes the row.
@@ -869,10 +877,7 @@ TEST(Sessions, AKeptSessionsUnsavedChangesAreRestoredIntoTheDocument)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     tcEntry* pApple = t.Find(t.docA.doc, L"apple");
     ASSERT_TRUE(pBank && pApple);
@@ -931,25 +936,14 @@ TEST(Sessions, RestoredChangesNotSavedAreOfferedAgainAfterTheNextKill)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     ASSERT_TRUE(pBank);
-    {
-        tcNoUserInteraction noUser;
-        tcCheckout s;
-        teChangedStatus e = CHANGEDSTATUS_NONE;
-        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
-        t.Quiet();
+    ASSERT_GT(tDieHoldingUnsaved(t, {pBank}, [&] {
         pBank->SetLemmaSign(L"bank unsaved");
         pBank->SetChanged(true, false);
-        ASSERT_TRUE(t.a.SessionHeartbeat(true));
-        t.Quiet();
-    }
+    }), 0);
     const std::wstring sFirst = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
-    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
 
     auto fFiles = [](const std::wstring& sFolder) {
         wxArrayString a;
@@ -1112,25 +1106,14 @@ TEST(Sessions, RestoredChangesARunWithoutAUserLeftUnsavedAreOfferedAgainAndGoOnc
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     ASSERT_TRUE(pBank);
     const unsigned nBank = pBank->GetID();
-    {
-        tcNoUserInteraction noUser;
-        tcCheckout s;
-        teChangedStatus e = CHANGEDSTATUS_NONE;
-        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
-        t.Quiet();
+    ASSERT_GT(tDieHoldingUnsaved(t, {pBank}, [&] {
         pBank->SetLemmaSign(L"bank unsaved");
         pBank->SetChanged(true, false);
-        ASSERT_TRUE(t.a.SessionHeartbeat(true));
-        t.Quiet();
-    }
-    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), t.a.m_nSessionID}));
+    }), 0);
     t.a.m_nSessionID = 0;
     auto fFiles = [&]() {
         wxArrayString a;
@@ -1617,10 +1600,7 @@ TEST(Sessions, AWaitForAnotherProgramsLockShowsAWindowWhoseCancelEndsIt)
         GTEST_SKIP() << "needs a display";
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     if (!g_pConfig)
         tCreateSettingsFile(wxString::FromUTF8(MakeTempDir("conf") + "/wqTerm.conf"));
     ASSERT_NE(g_pConfig, nullptr);
@@ -1749,10 +1729,7 @@ TEST(Sessions, ARestartAfterAFinishedSaveReportsNoOwnSavedEntryAsTakenOver)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     ASSERT_NE(pBank, nullptr);
     const std::wstring sFolder = t.a.SessionRecoveryFolder(t.a.m_nSessionID);
@@ -1778,18 +1755,14 @@ TEST(Sessions, ARestartAfterAFinishedSaveReportsNoOwnSavedEntryAsTakenOver)
     WriteFile(Narrow(sCopy), sLeftOver);
     const int nDead = t.a.m_nSessionID;
     ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
-    tcTestDocument docC;
-    tcClockedODBC c;
-    tcPollPromptRecorder prompts(wxNO);
-    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-    c.m_pDb->CommitTrans();
-    for (const auto& s : prompts.aTexts)
+    tsAnnsProgram next(wxNO);
+    ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+    for (const auto& s : next.prompts.aTexts)
     {
         EXPECT_EQ(s.find(L"taken over"), std::wstring::npos) << Narrow(s);
         EXPECT_EQ(s.find(L"unsaved changes"), std::wstring::npos) << Narrow(s);
     }
     EXPECT_FALSE(wxFileExists(sCopy)) << "the stale copy is removed";
-    c.DetachDoc();
 }
 
 // Ann's program dies holding the bank with unsaved changes, and Bob takes
@@ -1801,45 +1774,27 @@ TEST(Sessions, ARestartedHolderIsToldWhoTookItsCheckOutsOver)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     tcEntry* pBank = t.Find(t.docA.doc, L"bank");
     ASSERT_NE(pBank, nullptr);
-    {
-        tcNoUserInteraction noUser;
-        tcCheckout s;
-        teChangedStatus e = CHANGEDSTATUS_NONE;
-        ASSERT_TRUE(t.a.RequestCheckout(pBank, s, e));
-        t.Quiet();
+    const int nDead = tDieHoldingUnsaved(t, {pBank}, [&] {
         pBank->SetLemmaSign(L"bank unsaved");
         pBank->SetChanged(true, false);
-        ASSERT_TRUE(t.a.SessionHeartbeat(true));
-        t.Quiet();
-    }
-    const int nDead = t.a.m_nSessionID;
-    ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nDead}));
+    });
+    ASSERT_GT(nDead, 0);
     // Bob's program took it over.
     ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
                       {static_cast<int>(t.docB.doc.GetCurrentUser()->m_nID), t.b.m_nSessionID,
                        static_cast<int>(pBank->GetID())}));
-    tcTestDocument docC;
-    tcClockedODBC c;
-    tcPollPromptRecorder prompts(wxNO);
-    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-    c.m_pDb->CommitTrans();
-    std::wstring sText;
-    for (const auto& s : prompts.aTexts)
-        if (s.find(L"did not end normally") != std::wstring::npos)
-            sText = s;
+    tsAnnsProgram next(wxNO);
+    ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+    const std::wstring sText = next.Question(L"did not end normally");
     ASSERT_FALSE(sText.empty());
     EXPECT_EQ(sText.find(L"It held no entries checked out"), std::wstring::npos) << Narrow(sText);
     EXPECT_NE(sText.find(L"The entry it held checked out was taken over meanwhile: \"bank\" by bob."),
               std::wstring::npos)
         << Narrow(sText);
     EXPECT_NE(sText.find(L"Its unsaved changes to 1 entry were kept"), std::wstring::npos) << Narrow(sText);
-    c.DetachDoc();
 }
 
 // Bob took Ann's check-out over and saved the entry. Whether her save meets
@@ -2023,34 +1978,24 @@ TEST(Sessions, ARestartSaysOnceWhoSavedAnEntryTakenOverAndKeepsItsCopy)
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
     const unsigned nBank = tAnnDiesWithBankAndAppleUnsaved(t);
     ASSERT_GT(nBank, 0u);
     ASSERT_TRUE(tBobSavedItTakenOver(t, nBank));
     auto fBankFiles = [&]() { return tRecoveryCopies(sHome, nBank); };
     ASSERT_EQ(fBankFiles(), 1u);
 
-    tcTestDocument docC;
-    tcClockedODBC c;
-    tcPollPromptRecorder prompts(wxYES);
+    tsAnnsProgram next(wxYES);
     // She keeps what she held and leaves the copy of the bank for later.
     tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
-        prompts.aTexts.push_back(sText);
+        next.prompts.aTexts.push_back(sText);
         return sText.find(L"Restore your unsaved") != std::wstring::npos ? wxCANCEL : wxYES;
     });
-    ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-    c.m_pDb->CommitTrans();
-    std::wstring sAll;
-    for (const auto& s : prompts.aTexts)
-        sAll += s + L"\n---\n";
-    EXPECT_TRUE(t.Find(docC.doc, L"apple unsaved")) << "the entry still held gets its change back";
-    EXPECT_TRUE(t.Find(docC.doc, L"bank of bob")) << "the one taken over shows what is stored";
-    EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
+    ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+    EXPECT_TRUE(t.Find(next.doc.doc, L"apple unsaved")) << "the entry still held gets its change back";
+    EXPECT_TRUE(t.Find(next.doc.doc, L"bank of bob")) << "the one taken over shows what is stored";
+    EXPECT_EQ(next.prompts.Count(L"by bob"), 1) << Narrow(next.Asked());
     EXPECT_EQ(fBankFiles(), 1u) << "her copy of the bank stays";
-    c.DetachDoc();
 }
 
 // Ann's program dies holding two entries with unsaved changes; Bob's
@@ -2063,10 +2008,7 @@ TEST_P(SessionServers, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKee
     tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
     tsTwoInstances t;
     std::string sWhy;
-    {
-        tcNoUserInteraction noUser;
-        ASSERT_TRUE(t.Make(GetParam(), &sWhy)) << sWhy;
-    }
+    ASSERT_TRUE(tMakeWithoutUser(t, GetParam(), &sWhy)) << sWhy;
     const unsigned nBank = tAnnDiesWithBankAndAppleUnsaved(t);
     ASSERT_GT(nBank, 0u);
     ASSERT_TRUE(t.Sql(L"UPDATE $checkouts SET user_id = ?, session_id = ? WHERE node_id = ?",
@@ -2074,19 +2016,15 @@ TEST_P(SessionServers, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKee
                        static_cast<int>(nBank)}));
     ASSERT_EQ(tRecoveryCopies(sHome, nBank), 1u);
 
-    tcTestDocument docC;
-    tcClockedODBC c;
-    tcPollPromptRecorder prompts(wxYES);
+    tsAnnsProgram next(wxYES);
     // She keeps what she held, and is not asked to take the bank back.
     tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
-        prompts.aTexts.push_back(sText);
+        next.prompts.aTexts.push_back(sText);
         return sText.find(L"Restore your unsaved") != std::wstring::npos ? wxCANCEL : wxYES;
     });
-    const std::string sOut =
-        tCaptureLog([&] { ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)); });
+    const std::string sOut = tCaptureLog([&] { ASSERT_TRUE(next.Open(t, &sWhy)); });
     ASSERT_TRUE(sWhy.empty()) << sWhy;
-    c.m_pDb->CommitTrans();
-    EXPECT_TRUE(t.Find(docC.doc, L"apple unsaved")) << "the entry still held gets its change back";
+    EXPECT_TRUE(t.Find(next.doc.doc, L"apple unsaved")) << "the entry still held gets its change back";
     // The said text, all its lines.
     const size_t nSaid = sOut.find("could not be put back");
     ASSERT_NE(nSaid, std::string::npos) << sOut.substr(0, 4000);
@@ -2095,7 +2033,6 @@ TEST_P(SessionServers, ARestartNamesEachCopyItCouldNotPutBackWithItsHolderAndKee
     EXPECT_NE(sSaid.find("entry_" + std::to_string(nBank)), std::string::npos) << sSaid;
     EXPECT_EQ(sSaid.find("apple"), std::string::npos) << sSaid;
     EXPECT_EQ(tRecoveryCopies(sHome, nBank), 1u) << "her copy of the bank stays";
-    c.DetachDoc();
 }
 
 // Ann's program dies holding the bank unsaved; Bob takes it over and saves
@@ -2122,10 +2059,7 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
         tcEnvGuard data("XDG_DATA_HOME", sHome.c_str());
         tsTwoInstances t;
         std::string sWhy;
-        {
-            tcNoUserInteraction noUser;
-            ASSERT_TRUE(t.Make(BACKEND_SQLITE, &sWhy)) << sWhy;
-        }
+        ASSERT_TRUE(tMakeWithoutUser(t, BACKEND_SQLITE, &sWhy)) << sWhy;
         tcEntry* pBank = t.Find(t.docA.doc, L"bank");
         ASSERT_TRUE(pBank);
         const unsigned nBank = pBank->GetID();
@@ -2178,27 +2112,20 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
 
         // The next start asks once; the answer is hers.
         {
-            tcTestDocument docD;
-            tcClockedODBC d;
-            tcPollPromptRecorder prompts;
+            tsAnnsProgram next(wxOK);
             tPromptSetAnswerer([&](const std::wstring& sText, const std::wstring&, long, int) {
-                prompts.aTexts.push_back(sText);
+                next.prompts.aTexts.push_back(sText);
                 return sText.find(L"Restore your unsaved version of \"bank of bob\"") != std::wstring::npos ? nAnswer
                                                                                                           : wxOK;
             });
-            const std::string sOut = tCaptureLog([&] {
-                ASSERT_TRUE(qsave::OpenAll(d, docD.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-                d.m_pDb->CommitTrans();
-            });
-            std::wstring sAll;
-            for (const auto& s : prompts.aTexts)
-                sAll += s + L"\n---\n";
-            EXPECT_EQ(prompts.Count(L"Restore your unsaved version of \"bank of bob\""), 1) << Narrow(sAll);
-            EXPECT_EQ(prompts.Count(L"by bob"), 1) << Narrow(sAll);
+            const std::string sOut = tCaptureLog([&] { ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy; });
+            EXPECT_EQ(next.prompts.Count(L"Restore your unsaved version of \"bank of bob\""), 1)
+                << Narrow(next.Asked());
+            EXPECT_EQ(next.prompts.Count(L"by bob"), 1) << Narrow(next.Asked());
             tcEntry* pShown = nullptr;
             for (const wchar_t* s : {L"bank unsaved", L"bank of bob"})
                 if (!pShown)
-                    pShown = t.Find(docD.doc, s);
+                    pShown = t.Find(next.doc.doc, s);
             ASSERT_TRUE(pShown);
             EXPECT_EQ(pShown->GetID(), nBank);
             if (k.bHeldByBob)
@@ -2213,10 +2140,10 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
             {
                 EXPECT_EQ(std::wstring(pShown->GetLemmaSign()), L"bank unsaved");
                 EXPECT_TRUE(pShown->HasChanged());
-                EXPECT_EQ(d.GetNumCheckouts(), 1) << "checked out to her";
+                EXPECT_EQ(next.io.GetNumCheckouts(), 1) << "checked out to her";
                 std::vector<tcEntry*> aWritten;
-                EXPECT_EQ(d.Save(aWritten), 0);
-                d.m_pDb->CommitTrans();
+                EXPECT_EQ(next.io.Save(aWritten), 0);
+                next.io.m_pDb->CommitTrans();
                 EXPECT_EQ(fStoredName(), L"bank unsaved") << "her save stores her version over Bob's";
             }
             else
@@ -2229,22 +2156,17 @@ TEST(Sessions, ACopyOfAnEntrySavedByAnotherIsOfferedAtEveryStartUntilTheUserAnsw
             {
                 EXPECT_EQ(fBankFiles(), 0u) << "answered: the old copy is gone";
             }
-            d.DetachDoc();
         }
 
         // Answered: a later start asks nothing of it; else it asks again.
         {
-            tcTestDocument docE;
-            tcClockedODBC e;
-            tcPollPromptRecorder prompts(wxOK);
-            ASSERT_TRUE(qsave::OpenAll(e, docE.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-            e.m_pDb->CommitTrans();
-            EXPECT_EQ(prompts.Count(L"Restore your unsaved"), k.bHeldByBob ? 1 : 0);
+            tsAnnsProgram later(wxOK);
+            ASSERT_TRUE(later.Open(t, &sWhy)) << sWhy;
+            EXPECT_EQ(later.prompts.Count(L"Restore your unsaved"), k.bHeldByBob ? 1 : 0);
             if (!k.bHeldByBob)
             {
-                EXPECT_EQ(prompts.Count(L"bank"), 0);
+                EXPECT_EQ(later.prompts.Count(L"bank"), 0);
             }
-            e.DetachDoc();
         }
     }
 }
@@ -2348,13 +2270,9 @@ TEST(Sessions, AFailedSaveAsThroughTheSourceLeavesNoSessionRunningAfterANormalEn
         // Ann's next start, once the program's process is gone, is told of
         // nothing.
         ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nSession}));
-        tcTestDocument docC;
-        tcClockedODBC c;
-        tcPollPromptRecorder prompts(wxYES);
-        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-        c.m_pDb->CommitTrans();
-        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
-        c.DetachDoc();
+        tsAnnsProgram next(wxYES);
+        ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+        EXPECT_EQ(next.prompts.Count(L"did not end normally"), 0);
     }
 }
 
@@ -2422,14 +2340,10 @@ TEST_P(SessionServers, ASaveAsThroughTheSourceEndsTheOldSessionAndStartsOneInThe
     // told of nothing.
     ASSERT_TRUE(t.Sql(L"UPDATE $sessions SET pid = ? WHERE session_id = ?", {tDeadPid(), nOld}));
     {
-        tcTestDocument docC;
-        tcClockedODBC c;
-        tcPollPromptRecorder prompts(wxYES);
-        ASSERT_TRUE(qsave::OpenAll(c, docC.doc, t.sSource, L"ann", DbFixturePassword(), &sWhy)) << sWhy;
-        c.m_pDb->CommitTrans();
-        EXPECT_EQ(prompts.Count(L"did not end normally"), 0);
-        EXPECT_EQ(prompts.Count(L"already a user with this name"), 0);
-        c.DetachDoc();
+        tsAnnsProgram next(wxYES);
+        ASSERT_TRUE(next.Open(t, &sWhy)) << sWhy;
+        EXPECT_EQ(next.prompts.Count(L"did not end normally"), 0);
+        EXPECT_EQ(next.prompts.Count(L"already a user with this name"), 0);
     }
     t.a.EndSession();
     EXPECT_EQ(newState(nNew), 0) << "the new session ends normally";

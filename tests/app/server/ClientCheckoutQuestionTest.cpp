@@ -41,6 +41,8 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+
 using namespace qserver;
 
 namespace
@@ -267,6 +269,41 @@ protected:
             return pText->GetValue();
         return "(no field)";
     }
+    // The field takes the keyboard, as a click into it gives it.
+    static void Focus(wxWindow* p)
+    {
+        p->SetFocus();
+        qtest::PumpUntil([&] { return wxWindow::FindFocus() == p; }, 3000);
+    }
+    // A field of the selected entry, shown, with what it showed.
+    struct tsAtField
+    {
+        const tsField& f;
+        tcEntry* pEntry;
+        wxWindow* pShown;
+        wxString sBefore;
+    };
+    // Runs fAt in the text box of entry en(1000 + nTermEntry), then in the
+    // XML field of en(1000 + nNoteEntry), the user at the window; a fatal
+    // failure ends the run.
+    void InEachKindOfField(int nTermEntry, int nNoteEntry, const std::function<void(const tsAtField&)>& fAt)
+    {
+        for (const auto& [nEntry, pField] :
+             {std::pair<int, const tsField*>{nTermEntry, &g_Term}, {nNoteEntry, &g_Note}})
+        {
+            const tsField& f = *pField;
+            SCOPED_TRACE(f.idAttr ? "text box" : "XML field");
+            tcEntry* pEntry = Select(L"en" + std::to_wstring(1000 + nEntry));
+            ASSERT_NE(pEntry, nullptr);
+            wxWindow* pShown = PageField(f);
+            ASSERT_NE(pShown, nullptr);
+            const wxString sBefore = Shown(pShown);
+            UserAtTheWindow();
+            fAt({f, pEntry, pShown, sBefore});
+            if (HasFatalFailure())
+                return;
+        }
+    }
     static void Caret(wxWindow* p, long& nFrom, long& nTo)
     {
         nFrom = nTo = -1;
@@ -343,8 +380,7 @@ TEST_F(ClientCheckoutQuestion, KeysTypedWhileTheQuestionIsUpReachTheFieldAfterYe
         {
             tcDisplayInputLock lock;
             wxUIActionSimulator sim;
-            pField->SetFocus();
-            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pField; }, 3000);
+            Focus(pField);
             sim.Char(c.bAtStart ? WXK_HOME : WXK_END);
             qtest::PumpEvents(100);
             seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, sTyped, c.nAnswer,
@@ -420,16 +456,7 @@ TEST_F(ClientCheckoutQuestion, AWindowBeingClosedBuildsNoFieldsAgain)
 // and the next key typed in the field asks as before.
 TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStillAsks)
 {
-    for (const auto& [nEntry, pField] : {std::pair<int, const tsField*>{9, &g_Term}, {10, &g_Note}})
-    {
-        const tsField& f = *pField;
-        SCOPED_TRACE(f.idAttr ? "text box" : "XML field");
-        tcEntry* pEntry = Select(L"en" + std::to_wstring(1000 + nEntry));
-        ASSERT_NE(pEntry, nullptr);
-        wxWindow* pShown = PageField(f);
-        ASSERT_NE(pShown, nullptr);
-        const wxString sBefore = Shown(pShown);
-        UserAtTheWindow();
+    InEachKindOfField(9, 10, [&](const tsAtField& at) {
         // A question that comes is counted and answered No.
         int nAskedBySave = 0;
         wxTimer answer;
@@ -445,8 +472,7 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
         {
             tcDisplayInputLock lock;
             wxUIActionSimulator sim;
-            pShown->SetFocus();
-            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pShown; }, 3000);
+            Focus(at.pShown);
             answer.Start(100);
             sim.Char('s', wxMOD_CONTROL);
             qtest::PumpUntil(
@@ -454,7 +480,7 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
                 5000);
             Settle(30);
             answer.Stop();
-            ASSERT_EQ(wxWindow::FindFocus(), PageField(f)) << "the field keeps the keyboard";
+            ASSERT_EQ(wxWindow::FindFocus(), PageField(at.f)) << "the field keeps the keyboard";
             seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, L"x", wxID_NO, {}, 20000);
             Settle(30);
         }
@@ -465,8 +491,8 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
         EXPECT_EQ(sLog.find("Visible warning"), std::string::npos) << "a save with nothing to save says nothing";
         EXPECT_EQ(seen.nQuestions, 1) << "the key after Ctrl+S asks";
         EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
-        EXPECT_EQ(Shown(PageField(f)).utf8_string(), sBefore.utf8_string());
-    }
+        EXPECT_EQ(Shown(PageField(at.f)).utf8_string(), at.sBefore.utf8_string());
+    });
 }
 
 // One key asks once: a key whose question was answered No can reach the gate
@@ -475,19 +501,10 @@ TEST_F(ClientCheckoutQuestion, CtrlSInAFieldSavesWithoutAskingAndTheNextKeyStill
 // The user is not asked the same question twice, and nothing is taken.
 TEST_F(ClientCheckoutQuestion, AKeyAnsweredNoThatReachesTheGateAgainIsNotAskedTwice)
 {
-    for (const auto& [nEntry, pField] : {std::pair<int, const tsField*>{2, &g_Term}, {3, &g_Note}})
-    {
-        const tsField& f = *pField;
-        SCOPED_TRACE(f.idAttr ? "text box" : "XML field");
-        tcEntry* pEntry = Select(L"en" + std::to_wstring(1000 + nEntry));
-        ASSERT_NE(pEntry, nullptr);
-        wxWindow* pShown = PageField(f);
-        ASSERT_NE(pShown, nullptr);
-        const wxString sBefore = Shown(pShown);
-        UserAtTheWindow();
+    InEachKindOfField(2, 3, [&](const tsAtField& at) {
         int nAskedAtKeyDown = 0;
         bool bAskAtKeyDown = true;
-        pShown->Bind(wxEVT_KEY_DOWN, [&, pEntry](wxKeyEvent& e) {
+        at.pShown->Bind(wxEVT_KEY_DOWN, [&, pEntry = at.pEntry](wxKeyEvent& e) {
             e.Skip();
             if (!bAskAtKeyDown || e.GetKeyCode() != 'X')
                 return;
@@ -499,8 +516,7 @@ TEST_F(ClientCheckoutQuestion, AKeyAnsweredNoThatReachesTheGateAgainIsNotAskedTw
         {
             tcDisplayInputLock lock;
             wxUIActionSimulator sim;
-            pShown->SetFocus();
-            qtest::PumpUntil([&] { return wxWindow::FindFocus() == pShown; }, 3000);
+            Focus(at.pShown);
             seen = qtest::TypeWhileTheCheckOutQuestionIsUp(sim, L"x", wxID_NO, {}, 20000);
             Settle(30);
         }
@@ -509,11 +525,11 @@ TEST_F(ClientCheckoutQuestion, AKeyAnsweredNoThatReachesTheGateAgainIsNotAskedTw
         EXPECT_EQ(nAskedAtKeyDown, 1);
         EXPECT_EQ(seen.nQuestions, 1) << "one key asked twice";
         EXPECT_FALSE(seen.bLeftUp) << "a question stayed up unanswered";
-        wxWindow* pNow = PageField(f);
+        wxWindow* pNow = PageField(at.f);
         ASSERT_NE(pNow, nullptr);
-        EXPECT_EQ(Shown(pNow).utf8_string(), sBefore.utf8_string()) << "the key was taken";
+        EXPECT_EQ(Shown(pNow).utf8_string(), at.sBefore.utf8_string()) << "the key was taken";
         wxStatusBar* pBar = m_pFrame->GetStatusBar();
         ASSERT_NE(pBar, nullptr);
         EXPECT_EQ(pBar->GetStatusText(0), wxString(g_sCheckoutDeclinedText)) << "the dropped key is said";
-    }
+    });
 }
