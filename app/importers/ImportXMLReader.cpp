@@ -1293,6 +1293,14 @@ tsXMLParseOutcome Outcome(tsXMLParseOutcome::teKind eKind, const std::wstring& s
     return o;
 }
 
+// The outcome of a parse that ran out of memory, made while there is some:
+// the outcome of an exception needs room for its text, and an exception out
+// of a parse whose thread is still running would end the process.
+tsXMLParseOutcome OutOfMemoryOutcome()
+{
+    return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+}
+
 // How an exception out of a parse (the parser's, the reader's limits, a
 // handler's stop) ends it.
 tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemoryManager* pMemory)
@@ -1326,7 +1334,7 @@ tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemory
                            tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
                                       L"references), parsing abandoned",
                                       static_cast<long long>(pMemory->Cap() / (1024 * 1024))));
-        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+        return OutOfMemoryOutcome();
     }
     catch (const std::exception& e)
     {
@@ -1337,11 +1345,6 @@ tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemory
         return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped");
     }
 }
-
-// The outcome of a parse that ran out of memory, made while there is some:
-// the outcome of an exception needs room for its text, and an exception out
-// of a parse whose thread is still running would end the process.
-tsXMLParseOutcome OutOfMemoryOutcome() { return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory"); }
 
 // OutcomeOf, or the spare made ahead when there is no room for its text.
 tsXMLParseOutcome OutcomeOrSpare(std::exception_ptr pException, const tcBoundedMemoryManager* pMemory,
