@@ -1293,6 +1293,14 @@ tsXMLParseOutcome Outcome(tsXMLParseOutcome::teKind eKind, const std::wstring& s
     return o;
 }
 
+// The outcome of a parse that ran out of memory, made while there is some:
+// the outcome of an exception needs room for its text, and an exception out
+// of a parse whose thread is still running would end the process.
+tsXMLParseOutcome OutOfMemoryOutcome()
+{
+    return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+}
+
 // How an exception out of a parse (the parser's, the reader's limits, a
 // handler's stop) ends it.
 tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemoryManager* pMemory)
@@ -1326,7 +1334,7 @@ tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemory
                            tStrFormat(L"Error, the document needs more than %lld MB in the XML parser (entity "
                                       L"references), parsing abandoned",
                                       static_cast<long long>(pMemory->Cap() / (1024 * 1024))));
-        return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped: out of memory");
+        return OutOfMemoryOutcome();
     }
     catch (const std::exception& e)
     {
@@ -1335,6 +1343,20 @@ tsXMLParseOutcome OutcomeOf(std::exception_ptr pException, const tcBoundedMemory
     catch (...)
     {
         return Outcome(tsXMLParseOutcome::FAILED, L"XML parse stopped");
+    }
+}
+
+// OutcomeOf, or the spare made ahead when there is no room for its text.
+tsXMLParseOutcome OutcomeOrSpare(std::exception_ptr pException, const tcBoundedMemoryManager* pMemory,
+                                 tsXMLParseOutcome& spare) noexcept
+{
+    try
+    {
+        return OutcomeOf(pException, pMemory);
+    }
+    catch (...)
+    {
+        return std::move(spare);
     }
 }
 
@@ -1419,10 +1441,10 @@ public:
         std::lock_guard<std::mutex> lock(m_Lock);
         m_aSpare.push_back(std::move(p));
     }
-    void Close(const tsXMLParseOutcome& outcome)
+    void Close(tsXMLParseOutcome outcome)
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        m_Outcome = outcome;
+        m_Outcome = std::move(outcome);
         m_bClosed = true;
         m_Ready.notify_one();
     }
@@ -1434,10 +1456,11 @@ public:
         m_Room.notify_one();
     }
     bool Abandoned() const { return m_bAbandonedFlag.load(std::memory_order_relaxed); }
-    tsXMLParseOutcome Outcome()
+    // Once the parser has ended.
+    tsXMLParseOutcome TakeOutcome()
     {
         std::lock_guard<std::mutex> lock(m_Lock);
-        return m_Outcome;
+        return std::move(m_Outcome);
     }
 
 private:
@@ -1534,12 +1557,22 @@ public:
     void error(const tsXMLParseProblem& problem) override { Problem(kRecError, problem); }
     void fatalError(const tsXMLParseProblem& problem) override { Problem(kRecFatal, problem); }
 
-    // The last block goes, then how the parse ended.
-    void Finish(const tsXMLParseOutcome& outcome)
+    // The last block goes, then how the parse ended. A whole parse whose
+    // last block finds no room fails (the spare's text): the handler would
+    // miss its last events.
+    void Finish(tsXMLParseOutcome outcome, tsXMLParseOutcome& spare) noexcept
     {
-        if (m_pBlock && (m_pBlock->n || !m_pBlock->aProblems.empty()))
-            m_Queue.Push(std::move(m_pBlock));
-        m_Queue.Close(outcome);
+        try
+        {
+            if (m_pBlock && (m_pBlock->n || !m_pBlock->aProblems.empty()))
+                m_Queue.Push(std::move(m_pBlock));
+        }
+        catch (...)
+        {
+            if (outcome.eKind == tsXMLParseOutcome::PARSED)
+                outcome = std::move(spare);
+        }
+        m_Queue.Close(std::move(outcome));
     }
 
 private:
@@ -1888,6 +1921,10 @@ tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler
         return OutcomeOf(std::current_exception(), set.pMemory.get());
     }
     recorder.SetFrame(set.pHandler.get());
+    // Made before the thread starts: from then on every way out joins it,
+    // and neither side's end may throw.
+    tcRecordPlayer player(handler);
+    tsXMLParseOutcome parserSpare = OutOfMemoryOutcome(), handlerSpare = OutOfMemoryOutcome();
     std::thread parser;
     try
     {
@@ -1900,14 +1937,15 @@ tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler
             }
             catch (...)
             {
-                outcome = OutcomeOf(std::current_exception(), set.pMemory.get());
+                outcome = OutcomeOrSpare(std::current_exception(), set.pMemory.get(), parserSpare);
             }
-            recorder.Finish(outcome);
+            recorder.Finish(std::move(outcome), parserSpare);
         });
     }
-    catch (const std::system_error&)
+    catch (...)
     {
-        // No thread to be had: the parse runs here, as for any file.
+        // No thread to be had (or no memory to start one): the parse runs
+        // here, as for any file.
         tsParserSet setHere;
         try
         {
@@ -1919,12 +1957,11 @@ tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler
         }
         catch (...)
         {
-            return OutcomeOf(std::current_exception(), setHere.pMemory.get());
+            return OutcomeOrSpare(std::current_exception(), setHere.pMemory.get(), handlerSpare);
         }
     }
     tsXMLParseOutcome outcome;
     bool bStopped = false;
-    tcRecordPlayer player(handler);
     try
     {
         TellDoctype(doctype, handler);
@@ -1938,12 +1975,14 @@ tsXMLParseOutcome ParseOnAThreadOfItsOwn(const std::wstring& sPath, tiXMLHandler
     {
         // The handler's own exception: the parser's memory is the parser
         // thread's until it has ended.
-        outcome = OutcomeOf(std::current_exception(), nullptr);
+        outcome = OutcomeOrSpare(std::current_exception(), nullptr, handlerSpare);
         bStopped = true;
         queue.Abandon();
     }
     parser.join();
-    return bStopped ? outcome : queue.Outcome();
+    if (bStopped)
+        return outcome;
+    return queue.TakeOutcome();
 }
 }
 
@@ -2006,26 +2045,37 @@ bool MarkAgreesWithDeclaration(const std::wstring& sPath, tiXMLHandler& handler)
 
 tsXMLParseOutcome tcXMLReader::Parse(const std::wstring& sPath, tiXMLHandler& handler)
 {
-    if (!sPath.empty() && !MarkAgreesWithDeclaration(sPath, handler))
-        return tsXMLParseOutcome{tsXMLParseOutcome::FAILED, std::wstring()};
-    // Parser, resolver and handler go on every way out, the user's cancel
-    // and the parser's exceptions included.
-    // A file without a DTD to read is read by the well-formedness scanner,
-    // on a thread of its own while the handler builds what it reads.
-    if (!sPath.empty())
-        if (const tsDoctype doctype = ReadDoctype(sPath); NoDTDToRead(doctype, sPath))
-            return ParseOnAThreadOfItsOwn(sPath, handler, doctype);
-    tsParserSet set;
+    // A failure the spare tells when there is no room left to say more.
+    tsXMLParseOutcome spare;
+    spare.eKind = tsXMLParseOutcome::FAILED;
     try
     {
-        CreateParser(set, sPath, handler, false);
-        const std::u16string sPath16 = ToXMLCh(sPath);
-        set.pParser->parse(sPath16.c_str());
-        return tsXMLParseOutcome();
+        spare = OutOfMemoryOutcome();
+        if (!sPath.empty() && !MarkAgreesWithDeclaration(sPath, handler))
+            return tsXMLParseOutcome{tsXMLParseOutcome::FAILED, std::wstring()};
+        // Parser, resolver and handler go on every way out, the user's cancel
+        // and the parser's exceptions included.
+        // A file without a DTD to read is read by the well-formedness scanner,
+        // on a thread of its own while the handler builds what it reads.
+        if (!sPath.empty())
+            if (const tsDoctype doctype = ReadDoctype(sPath); NoDTDToRead(doctype, sPath))
+                return ParseOnAThreadOfItsOwn(sPath, handler, doctype);
+        tsParserSet set;
+        try
+        {
+            CreateParser(set, sPath, handler, false);
+            const std::u16string sPath16 = ToXMLCh(sPath);
+            set.pParser->parse(sPath16.c_str());
+            return tsXMLParseOutcome();
+        }
+        catch (...)
+        {
+            return OutcomeOrSpare(std::current_exception(), set.pMemory.get(), spare);
+        }
     }
     catch (...)
     {
-        return OutcomeOf(std::current_exception(), set.pMemory.get());
+        return OutcomeOrSpare(std::current_exception(), nullptr, spare);
     }
 }
 

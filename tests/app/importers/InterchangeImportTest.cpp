@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -844,6 +845,57 @@ TEST(InterchangeImport, EntitiesTheParserCannotExpandRefuseTheFileNamingThem)
         }
         EXPECT_EQ(l.nResult, -1) << c.sText;
         EXPECT_NE(sErrors.find(c.sError), std::string::npos) << c.sText << "\n" << sErrors;
+    }
+}
+
+// A DOCTYPE naming a DTD the program holds (here beside the file) has it
+// read, and read once, for the whole load; the file opens as without it.
+TEST(InterchangeImport, AHeldDTDIsReadOnceByTheLoad)
+{
+    const struct
+    {
+        char cKind;
+        const char* sDTD;
+        std::string sText;
+    } aCases[] = {
+        {'t', "tmx14.dtd",
+         "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">\n" + std::string(kTMXHead) +
+             "<tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu></body></tmx>"},
+        {'x', "xliff.dtd",
+         "<!DOCTYPE xliff PUBLIC \"-//XLIFF//DTD XLIFF//EN\" \"xliff.dtd\">\n" + std::string(kXLIFFHead) +
+             "<trans-unit id=\"1\"><source>a</source></trans-unit></body></file></xliff>"},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sDTD);
+        const std::string sDir = qtest::MakeTempDir("interchange-dtd");
+        const std::string sDTD = sDir + "/" + c.sDTD, sFile = sDir + "/f.xml";
+        qtest::WriteFile(sDTD, "<!ELEMENT tmx ANY>\n<!ELEMENT xliff ANY>\n");
+        qtest::WriteFile(sFile, c.sText);
+        // Every open of the DTD, by whatever part of the load.
+        const int fdWatch = inotify_init1(IN_NONBLOCK);
+        ASSERT_GE(fdWatch, 0);
+        ASSERT_GE(inotify_add_watch(fdWatch, sDTD.c_str(), IN_OPEN), 0);
+        int nOpens = 0;
+        {
+            tsIcLoaded l(MakeImporter(c.cKind), sFile);
+            std::string sErrors;
+            for (const std::wstring& e : l.pIO->GetLoadErrors())
+                sErrors += tToUTF8(e) + "\n";
+            EXPECT_EQ(l.nResult, 0) << sErrors;
+            EXPECT_NE(IcTreeOf(l).find(L"'a'"), std::wstring::npos) << tToUTF8(IcTreeOf(l));
+            alignas(inotify_event) char aEvents[4096];
+            ssize_t n;
+            while ((n = read(fdWatch, aEvents, sizeof aEvents)) > 0)
+                for (ssize_t i = 0; i < n; i += static_cast<ssize_t>(sizeof(inotify_event)))
+                {
+                    const inotify_event* pEvent = reinterpret_cast<const inotify_event*>(aEvents + i);
+                    nOpens += (pEvent->mask & IN_OPEN) ? 1 : 0;
+                    i += static_cast<ssize_t>(pEvent->len);
+                }
+        }
+        close(fdWatch);
+        EXPECT_EQ(nOpens, 1);
     }
 }
 

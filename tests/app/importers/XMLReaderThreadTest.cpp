@@ -5,7 +5,8 @@
 // blocks between the threads: every event in order, a damage found late, a
 // root inside the root, and a handler that stops the parse early, which
 // ends it without waiting for the rest. A DOCTYPE that names a DTD the
-// program does not hold keeps a file on that road.
+// program does not hold keeps a file on that road. A parse that runs out of
+// memory says so on either road and ends with both threads.
 #include "importers/ImportXMLReader.h"
 
 #include "foundation/vkUtils.h"
@@ -14,10 +15,40 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <sstream>
 #include <string>
 #include <thread>
+
+// While set, no allocation of any thread of this program succeeds, as when
+// the system has no memory left to give.
+static std::atomic<bool> g_bNoMemoryForXMLReader{false};
+
+static void* tXMLTestAllocate(std::size_t n)
+{
+    if (g_bNoMemoryForXMLReader.load(std::memory_order_relaxed))
+        return nullptr;
+    return std::malloc(n ? n : 1);
+}
+
+void* operator new(std::size_t n)
+{
+    if (void* p = tXMLTestAllocate(n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return tXMLTestAllocate(n); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return tXMLTestAllocate(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace
 {
@@ -328,4 +359,66 @@ TEST(XMLReaderThread, AFileWithItsDoctypeOnTheThreadedRoadTellsWhatTheValidating
             << threaded.sLog.substr(0, 200);
         ExpectSame(threaded, validated);
     }
+}
+
+namespace
+{
+// Runs out of memory at its start tag numbered nAt: from there on nothing of
+// the program gets memory until the test gives it back.
+class tcMemoryExhauster : public tcEventLog
+{
+public:
+    explicit tcMemoryExhauster(int nAt) : tcEventLog("tmx"), m_nAt(nAt) {}
+    void startElement(const tXMLCh* uri, const tXMLCh* localname, const tXMLCh* qname,
+                      const tcXMLAttributes& attrs) override
+    {
+        if (++m_nStarts == m_nAt)
+        {
+            g_bNoMemoryForXMLReader = true;
+            throw std::bad_alloc();
+        }
+        tcEventLog::startElement(uri, localname, qname, attrs);
+    }
+
+private:
+    const int m_nAt;
+    int m_nStarts = 0;
+};
+}
+
+// Without memory for the text of its failure, a parse still fails with a
+// reason, and the parser's thread ends with it instead of ending the program
+// (early, and once many blocks wait between the threads); the validating
+// scanner's road says the same.
+TEST(XMLReaderThread, AParseThatRunsOutOfMemoryFailsWithItsReason)
+{
+    const std::string sDir = qtest::MakeTempDir("xml-no-memory");
+    const std::string sText = Memory(40000);
+    const std::string sThreaded = sDir + "/m.tmx", sValidated = sDir + "/m-v.tmx";
+    qtest::WriteFile(sThreaded, WithLine(sText, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\">"));
+    qtest::WriteFile(sValidated, WithLine(sText, "<!DOCTYPE tmx SYSTEM \"tmx14.dtd\" []>"));
+    ASSERT_TRUE(tcXMLReader::ReadsWithoutDTD(tFromUTF8(sThreaded)));
+    ASSERT_FALSE(tcXMLReader::ReadsWithoutDTD(tFromUTF8(sValidated)));
+    for (const std::string& sPath : {sThreaded, sValidated})
+        for (int nAt : {1, 5000, 150000})
+        {
+            SCOPED_TRACE(sPath + " " + std::to_string(nAt));
+            tcXMLReader reader;
+            tcMemoryExhauster handler(nAt);
+            const std::wstring sWidePath = tFromUTF8(sPath);
+            tsXMLParseOutcome outcome;
+            bool bThrew = false;
+            try
+            {
+                outcome = reader.Parse(sWidePath, handler);
+            }
+            catch (...)
+            {
+                bThrew = true;
+            }
+            g_bNoMemoryForXMLReader = false;
+            EXPECT_FALSE(bThrew);
+            EXPECT_EQ(outcome.eKind, tsXMLParseOutcome::FAILED);
+            EXPECT_EQ(tToUTF8(outcome.sMessage), "XML parse stopped: out of memory");
+        }
 }
