@@ -26,6 +26,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -333,6 +335,58 @@ void tReportFatalException()
     const wchar_t* sTitle = g_LocEngine.FindTranslation("MESSAGETITLE_ERROR");
     tSendErrorReport(sMessage ? sMessage : L"", sTitle ? sTitle : L"",
                      g_sAppName.ToStdWstring() + L" - Fatal Error Report", sLogPath.ToStdWstring(), true);
+}
+
+void tLogExceptionThatEndsTheProgram(const wchar_t* sHow, std::exception_ptr pException)
+{
+    std::wstring sWhat = L"no exception";
+    if (pException)
+    {
+        try
+        {
+            std::rethrow_exception(pException);
+        }
+        catch (const std::exception& e)
+        {
+            sWhat = tFromUTF8(e.what());
+        }
+        catch (...)
+        {
+            sWhat = L"an exception of another type";
+        }
+    }
+    vkLogError(L"The program ends: %s (%s)", sHow, sWhat.c_str());
+}
+
+namespace
+{
+std::terminate_handler g_fTerminateBefore = nullptr;
+
+[[noreturn]] void tOnTerminate()
+{
+    // A second fault while logging must still end the process.
+    static std::atomic<bool> bOnce{false};
+    if (!bOnce.exchange(true))
+    {
+        try
+        {
+            tLogExceptionThatEndsTheProgram(L"std::terminate", std::current_exception());
+        }
+        catch (...)
+        {
+        }
+    }
+    if (g_fTerminateBefore)
+        g_fTerminateBefore();
+    std::abort();
+}
+}
+
+void tLogTheEndByTerminate()
+{
+    const std::terminate_handler fBefore = std::set_terminate(tOnTerminate);
+    if (fBefore != tOnTerminate)
+        g_fTerminateBefore = fBefore;
 }
 
 bool tStressTestsRunning() { return tStressHooks().fRunning && tStressHooks().fRunning(); }

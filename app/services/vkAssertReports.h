@@ -12,6 +12,7 @@
 #include "settings/vkOptions.h"
 #include "services/vkServiceHooks.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -94,6 +95,13 @@ void tFaultReportsDone();
 // log, opens the report page when a report may go out, logs the memory
 // figures and offers the mailed report.
 void tReportFatalException();
+// std::terminate (a thread's exception nobody caught, a broken noexcept)
+// writes nothing to the log of its own: from this call on it names its
+// exception in the log first, then ends the process as before.
+void tLogTheEndByTerminate();
+// The log line of an exception that ends the program, pException null for
+// none ("how" says what ended it).
+void tLogExceptionThatEndsTheProgram(const wchar_t* sHow, std::exception_ptr pException);
 
 // Whether a stress test runs now (false until the stress-test system set
 // its hooks).

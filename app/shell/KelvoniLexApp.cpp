@@ -547,6 +547,7 @@ KelvoniLexApp::KelvoniLexApp()
 {
     tcDebugContext ctx(L"App::App");
     wxHandleFatalExceptions(true);
+    tLogTheEndByTerminate();
     g_pConfig = nullptr;
     // Debian has no locale named "UTF-8"; formatting never changes this.
     std::setlocale(LC_CTYPE, "C.UTF-8");

@@ -82,6 +82,9 @@ public:
     void OnIdle(wxIdleEvent& event);
     // A crash signal: error log, fault report, mailed report.
     void OnFatalException() override;
+    // An exception out of the event loop: named in the log, and the program
+    // ends without a message box a batch run could not close.
+    void OnUnhandledException() override;
     // Records a file the system asks the program to open; the toolkit calls
     // it on macOS only, start-up reads what it stored.
     void MacOpenFile(const wxString& sPath);

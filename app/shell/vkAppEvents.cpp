@@ -146,4 +146,9 @@ void KelvoniLexApp::OnIdle(wxIdleEvent& event)
 
 void KelvoniLexApp::OnFatalException() { tReportFatalException(); }
 
+void KelvoniLexApp::OnUnhandledException()
+{
+    tLogExceptionThatEndsTheProgram(L"an exception out of the event loop", std::current_exception());
+}
+
 void KelvoniLexApp::MacOpenFile(const wxString& sPath) { tAppRecordOpenFileRequest(m_sPendingOpenFile, sPath); }

@@ -25,9 +25,11 @@
 #include <wx/msgdlg.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -419,4 +421,34 @@ TEST_F(FaultReports, AFatalExceptionShowsTheCrashMessageAndWhereItsLogIs)
     tGetOptions()->SetString(L"/App/FaultReports", L"SupportAddress", L"");
     tSetSupportAddress(sOldAddress);
     tSetCrashMessageShown(false);
+}
+
+// An exception nobody catches on a thread ends the process in
+// std::terminate, which wrote nothing to the log: a load that ended so left
+// a log without an error line. The log names it now, and the process still
+// ends as before (the standard handler's words on the terminal, SIGABRT).
+TEST(TheProgramsEnd, AThreadsExceptionNobodyCatchesIsNamedInTheLogBeforeTheProcessEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this body again: it finds the parent's path here.
+    const char* sKey = "QUARN_TEST_TERMINATE_LOG";
+    std::string sLogPath;
+    if (const char* p = std::getenv(sKey))
+        sLogPath = p;
+    else
+    {
+        sLogPath = qtest::MakeTempDir("terminate") + "/wqTerm.log";
+        ::setenv(sKey, sLogPath.c_str(), 1);
+    }
+    EXPECT_EXIT(
+        {
+            vkLogInit(tFromUTF8(sLogPath).c_str());
+            tLogTheEndByTerminate();
+            std::thread([] { throw std::runtime_error("no room for the next block"); }).join();
+        },
+        testing::KilledBySignal(SIGABRT), "what\\(\\): +no room for the next block");
+    ::unsetenv(sKey);
+    EXPECT_NE(qtest::ReadFile(sLogPath).find("ERROR:The program ends: std::terminate (no room for the next block)"),
+              std::string::npos)
+        << qtest::ReadFile(sLogPath);
 }
