@@ -1106,8 +1106,9 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
     const bool bKeptForEnd = pDoc && pDoc->GetHandle() == m_nUnsavedKeptForEnd;
     m_nUnsavedKeptForEnd = 0;
     // Nobody to ask: the changes are kept where the next start finds them,
-    // or the document stays.
-    if (pDoc && !bUser && pDoc->IsDirty() && !bKeptForEnd)
+    // or the document stays. A stress run's own random edits are not the
+    // user's.
+    if (pDoc && !bUser && pDoc->IsDirty() && !bKeptForEnd && !tStressTestsRunning())
     {
         std::wstring sCopy;
         std::wstring sWhy;
@@ -1158,7 +1159,10 @@ bool CFrameWindow::KeepUnsavedForNextStart(std::wstring& sCopy, std::wstring& sW
     for (int n = 2; wxFileName::Exists(sOwn); ++n)
         sOwn = sUnsaved + L" " + std::to_wstring(n) + L".wqtbase";
     if (wxRenameFile(sCopy, sOwn, false))
+    {
         sCopy = sOwn;
+        tNoteAutoBackupWritten(sCopy);
+    }
     ::chmod(tToUTF8(sCopy).c_str(), 0600);
     tcIO* pIO = g_App.GetCurrentIO();
     if (!tRememberRecoveryCopy(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring(), sCopy))
