@@ -365,24 +365,6 @@ tsChangedTermbase ChangedTermbase(const std::string& sName, const std::string& s
     return t;
 }
 
-// The English terms of the termbase in that file; empty when it does not
-// load.
-std::vector<std::wstring> EnglishTerms(const std::string& sFile)
-{
-    tcDocument doc;
-    doc.CreateDoc(L"Terminology");
-    if (!qtest::LoadNativeFile(doc, sFile) || !doc.GetSection(0))
-        return {};
-    std::vector<std::wstring> as;
-    for (tcNode* pEntry : doc.GetSection(0)->GetChildren())
-    {
-        tcNode* pLanguage = pEntry && !pEntry->GetChildren().empty() ? *pEntry->GetChildren().begin() : nullptr;
-        const wchar_t* s = pLanguage ? pLanguage->GetAttributeSByName(L"Term") : nullptr;
-        as.push_back(s ? s : L"");
-    }
-    return as;
-}
-
 // The rest of the log's line that begins with sSaid; empty without one.
 std::string AfterInLog(const std::string& sLog, const std::string& sSaid)
 {
@@ -444,7 +426,7 @@ TEST(BatchRun, AChangedDocumentIsKeptInARecoveryCopyBeforeTheScriptMovesOn)
             ASSERT_NE(nAt, std::string::npos) << r.sLog;
             const std::string sCopy = AfterInLog(r.sLog.substr(nAt), sSaid);
             nAt += sSaid.size();
-            EXPECT_EQ(EnglishTerms(sCopy), kept.second) << sCopy;
+            EXPECT_EQ(qtest::FirstTermsOfFile(sCopy), kept.second) << sCopy;
             // The next start offers it, and only this user reads it.
             EXPECT_TRUE(Has(sOffered, sDocument + "\t" + sCopy + "\n")) << sOffered;
             struct stat st{};
@@ -453,7 +435,8 @@ TEST(BatchRun, AChangedDocumentIsKeptInARecoveryCopyBeforeTheScriptMovesOn)
         }
         // The documents' own files are as they were saved.
         for (const std::string& sFile : {t.sTermbase, t.sOther})
-            EXPECT_EQ(EnglishTerms(sFile), (std::vector<std::wstring>{L"alpha", L"beta", L"gamma"})) << sFile;
+            EXPECT_EQ(qtest::FirstTermsOfFile(sFile), (std::vector<std::wstring>{L"alpha", L"beta", L"gamma"}))
+                << sFile;
     }
 }
 
@@ -500,6 +483,6 @@ TEST(BatchRun, AChangedDocumentStaysOpenWhenItsRecoveryCopyCannotBeKept)
             << r.sLog;
         EXPECT_TRUE(Has(r.sStderr, "wqTerm: the unsaved changes could not be kept in a recovery copy (the copy "))
             << r.sStderr;
-        EXPECT_EQ(EnglishTerms(t.sTermbase), (std::vector<std::wstring>{L"alpha", L"beta", L"gamma"}));
+        EXPECT_EQ(qtest::FirstTermsOfFile(t.sTermbase), (std::vector<std::wstring>{L"alpha", L"beta", L"gamma"}));
     }
 }
