@@ -119,6 +119,9 @@ void tSizeNativeWindowBeforeFirstShow(wxWindow* pWindow)
 
 namespace
 {
+// The key under which a watched top-level's toolkit widget names its window.
+const char* const kDestroyWatchKey = "vk-destroy-with-native-window";
+
 // GTK's "destroy-event" handler: the event handled here, GTK leaves the
 // widgets to the window's own destruction.
 int tOnNativeWindowDestroyed(void*, void*, void* pData)
@@ -126,14 +129,83 @@ int tOnNativeWindowDestroyed(void*, void*, void* pData)
     static_cast<wxWindow*>(pData)->Destroy();
     return 1;
 }
+
+// The layout of Xlib's XDestroyWindowEvent; DestroyNotify is 17.
+struct tsNativeDestroyEvent
+{
+    int nType;
+    unsigned long nSerial;
+    int bSendEvent;
+    void* pDisplay;
+    unsigned long nEventWindow;
+    unsigned long nWindow;
+};
+
+// Sees the X server's word that a watched window was destroyed before the
+// toolkit does. Once the toolkit has taken it, the window's frame clock is
+// gone, and hiding or unrealizing the widgets then disconnects a frame
+// callback from no clock (GLib's g_signal_handler_disconnect critical). So
+// the window is hidden and its native resources freed here, while the
+// clock still exists; what that asks of the dead X window fails harmlessly
+// under an error trap, and only this window is touched.
+int tOnNativeEvent(void* pXEvent, void*, void*)
+{
+    const auto* pEvent = static_cast<const tsNativeDestroyEvent*>(pXEvent);
+    if (!pEvent || pEvent->nType != 17)
+        return 0;
+    static const auto fDisplay = tGtkFunction<void* (*)()>("gdk_display_get_default");
+    static const auto fLookup = tGtkFunction<void* (*)(void*, unsigned long)>("gdk_x11_window_lookup_for_display");
+    static const auto fUserData = tGtkFunction<void (*)(void*, void**)>("gdk_window_get_user_data");
+    static const auto fGetData = tGtkFunction<void* (*)(void*, const char*)>("g_object_get_data");
+    static const auto fSetData = tGtkFunction<void (*)(void*, const char*, void*)>("g_object_set_data");
+    static const auto fWindowOf = tGtkFunction<void* (*)(void*)>("gtk_widget_get_window");
+    static const auto fTrapPush = tGtkFunction<void (*)(void*)>("gdk_x11_display_error_trap_push");
+    static const auto fTrapPop = tGtkFunction<void (*)(void*)>("gdk_x11_display_error_trap_pop_ignored");
+    static const auto fUnrealize = tGtkFunction<void (*)(void*)>("gtk_widget_unrealize");
+    if (!fDisplay || !fLookup || !fUserData || !fGetData || !fSetData || !fWindowOf || !fTrapPush || !fTrapPop ||
+        !fUnrealize)
+        return 0;
+    void* pDisplay = fDisplay();
+    void* pNative = pDisplay ? fLookup(pDisplay, pEvent->nWindow) : nullptr;
+    void* pWidget = nullptr;
+    if (pNative)
+        fUserData(pNative, &pWidget);
+    auto* pWindow = pWidget ? static_cast<wxWindow*>(fGetData(pWidget, kDestroyWatchKey)) : nullptr;
+    // Only the top-level's own native window, not one inside it.
+    if (!pWindow || pWindow->GetHandle() != pWidget || fWindowOf(pWidget) != pNative)
+        return 0;
+    fSetData(pWidget, kDestroyWatchKey, nullptr);
+    fTrapPush(pDisplay);
+    pWindow->Hide();
+    fUnrealize(pWidget);
+    fTrapPop(pDisplay);
+    pWindow->Destroy();
+    // GDK_FILTER_REMOVE: the toolkit's native window is already gone.
+    return 2;
+}
 }
 
 void tDestroyWhenNativeWindowGoes(wxWindow* pWindow)
 {
     using tfConnect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
     static const auto fConnect = tGtkFunction<tfConnect>("g_signal_connect_data");
+    static const auto fSetData = tGtkFunction<void (*)(void*, const char*, void*)>("g_object_set_data");
+    using tfFilter = int (*)(void*, void*, void*);
+    static const auto fAddFilter = tGtkFunction<void (*)(void*, tfFilter, void*)>("gdk_window_add_filter");
     if (!pWindow || !pWindow->IsTopLevel() || !pWindow->GetHandle() || !fConnect)
         return;
+    // One filter of all native events serves every watched window.
+    static const bool bFiltered = fAddFilter && fSetData && (fAddFilter(nullptr, &tOnNativeEvent, nullptr), true);
+    if (bFiltered)
+    {
+        fSetData(pWindow->GetHandle(), kDestroyWatchKey, pWindow);
+        // The widget may outlive the window by a reference the toolkit holds.
+        pWindow->Bind(wxEVT_DESTROY, [pWindow](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == pWindow && pWindow->GetHandle())
+                fSetData(pWindow->GetHandle(), kDestroyWatchKey, nullptr);
+            event.Skip();
+        });
+    }
     fConnect(pWindow->GetHandle(), "destroy-event", reinterpret_cast<void (*)()>(&tOnNativeWindowDestroyed), pWindow,
              nullptr, 0);
 }

@@ -289,19 +289,20 @@ void tKeepUnsavedOnSignal(int nSignal)
     CFrameWindow* pFrame = tFrameWindow();
     if (!pDoc || !pDoc->IsDirty() || !pFrame)
         return;
-    tNoteAutoBackupWritten(L"");
-    if (!pFrame->CreateAutoBackup() || tLastAutoBackup().empty())
+    // The window's close that follows cannot be refused.
+    pFrame->NoteUnsavedKeptForEnd();
+    std::wstring sCopy;
+    std::wstring sWhy;
+    if (!pFrame->KeepUnsavedForNextStart(sCopy, sWhy) && sCopy.empty())
     {
         vkLogError(L"Signal %d: the unsaved changes could not be written to a recovery copy", nSignal);
         return;
     }
-    const std::wstring sCopy = tLastAutoBackup();
-    ::chmod(tToUTF8(sCopy).c_str(), 0600);
-    tcIO* pIO = g_App.GetCurrentIO();
-    const std::wstring sDocument = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
-    if (!tRememberRecoveryCopy(sDocument, sCopy))
+    if (!sWhy.empty())
         vkLogError(L"Signal %d: the recovery copy %s could not be noted for the next start", nSignal,
                    sCopy.c_str());
+    tcIO* pIO = g_App.GetCurrentIO();
+    const std::wstring sDocument = pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring();
     vkLog(L"Signal %d: the unsaved changes of %s were written to the recovery copy %s", nSignal,
           tMaskDocumentName(sDocument).c_str(), sCopy.c_str());
 }
@@ -1110,6 +1111,22 @@ bool KelvoniLexApp::OnInit()
             wxMilliSleep(10);
         }
         wxIdleEvent::SetMode(wxIDLE_PROCESS_ALL);
+        // What the run leaves unsaved goes where the next start finds it.
+        auto* pFrame = dynamic_cast<CFrameWindow*>(m_pFrame);
+        tcDocument* pLeft = g_App.GetCurrentDoc();
+        if (pFrame && pLeft && pLeft->IsDirty())
+        {
+            std::wstring sCopy;
+            std::wstring sWhy;
+            tcIO* pIO = g_App.GetCurrentIO();
+            if (pFrame->KeepUnsavedForNextStart(sCopy, sWhy))
+                vkLog(L"AutoExit: the unsaved changes of %s were written to the recovery copy %s",
+                      tMaskDocumentName(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring()).c_str(),
+                      sCopy.c_str());
+            else
+                ReportBatchFailure(
+                    wxString::Format(L"the unsaved changes could not be kept in a recovery copy (%s)", sWhy));
+        }
         if (m_pFrame)
         {
             m_pFrame->Destroy();

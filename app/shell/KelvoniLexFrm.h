@@ -199,8 +199,19 @@ public:
     void DeleteTabs();
     void RepositionWindows(const wxSize& size);
     // Asks about unsaved changes of the current document; false when the
-    // user cancelled or the changes could not be saved.
+    // user cancelled or the changes could not be saved. With nobody to ask
+    // the changes go to a recovery copy first; false when it could not be
+    // kept.
     bool TakeCareOfDirtyDocument() override;
+    // The document's unsaved changes written to a recovery copy (the
+    // automatic backup) that the next start offers. sCopy: the copy, or
+    // empty when none was written; false, the reason in sWhy, unless it was
+    // both written and noted for the next start.
+    bool KeepUnsavedForNextStart(std::wstring& sCopy, std::wstring& sWhy);
+    // The program's end has dealt with the current document's unsaved
+    // changes (kept them, or said why not): the close that follows keeps
+    // nothing again.
+    void NoteUnsavedKeptForEnd();
     // Writes a copy of the document into the backup folder and shows the
     // result in the transient status text for a minute.
     void AutoBackup();
@@ -434,6 +445,8 @@ public:
     int m_nBusy = 0;
     std::wstring m_sTransientStatus;
     int m_nTransientStatusMs = -1;
+    // The document whose unsaved changes the end has dealt with; 0: none.
+    unsigned long long m_nUnsavedKeptForEnd = 0;
     // Owned by the toolkit frame.
     wxStatusBar* m_pStatusBar = nullptr;
     bool m_bShowStatusBar = true;

@@ -6,6 +6,7 @@
 
 #include "exporters/OnlinePublishingUpload.h"
 #include "users/vkDlgLogon.h"
+#include "shell/vkBackup.h"
 #include "shell/vkDocumentOpen.h"
 #include "shell/vkEarlyDocumentRead.h"
 #include "shell/vkProcessEnd.h"
@@ -60,6 +61,7 @@
 #include "scripting/vkLua.h"
 #include "scripting/vkScriptTrust.h"
 #include "services/vkLoadGuards.h"
+#include "services/vkRecoveryFiles.h"
 #include "services/vkMRU.h"
 #include "services/vkMenuItems.h"
 #include "services/vkMessageBox.h"
@@ -76,7 +78,10 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
+#include <wx/datetime.h>
 #include <wx/utils.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -1098,7 +1103,73 @@ bool CFrameWindow::TakeCareOfDirtyDocument()
             }
         }
     }
+    const bool bKeptForEnd = pDoc && pDoc->GetHandle() == m_nUnsavedKeptForEnd;
+    m_nUnsavedKeptForEnd = 0;
+    // Nobody to ask: the changes are kept where the next start finds them,
+    // or the document stays. A stress run's own random edits are not the
+    // user's.
+    if (pDoc && !bUser && pDoc->IsDirty() && !bKeptForEnd && !tStressTestsRunning())
+    {
+        std::wstring sCopy;
+        std::wstring sWhy;
+        if (!KeepUnsavedForNextStart(sCopy, sWhy))
+        {
+            vkLogError(L"TakeCareOfDirtyDocument: the unsaved changes could not be kept in a recovery copy (%s); "
+                       L"not closing",
+                       sWhy.c_str());
+            return false;
+        }
+        vkLog(L"TakeCareOfDirtyDocument: nobody to ask; the unsaved changes of %s were written to the recovery "
+              L"copy %s",
+              tMaskDocumentName(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring()).c_str(), sCopy.c_str());
+    }
     vkLog(L"TakeCareOfDirtyDocument: No problem, proceed");
+    return true;
+}
+
+void CFrameWindow::NoteUnsavedKeptForEnd()
+{
+    tcDocument* pDoc = g_App.GetCurrentDoc();
+    m_nUnsavedKeptForEnd = pDoc ? pDoc->GetHandle() : 0;
+}
+
+bool CFrameWindow::KeepUnsavedForNextStart(std::wstring& sCopy, std::wstring& sWhy)
+{
+    sCopy.clear();
+    sWhy.clear();
+    tNoteAutoBackupWritten(L"");
+    m_sTransientStatus.clear();
+    if (!CreateAutoBackup() || tLastAutoBackup().empty())
+    {
+        sWhy = m_sTransientStatus.empty() ? std::wstring(L"the automatic backup was not written") : m_sTransientStatus;
+        return false;
+    }
+    // The day's automatic backup of a document of that title is written
+    // over by the next one: the copy the next start offers gets a name of
+    // its own.
+    sCopy = tLastAutoBackup();
+    const std::wstring sStem = sCopy.size() > 8 && sCopy.compare(sCopy.size() - 8, 8, L".wqtbase") == 0
+                                   ? sCopy.substr(0, sCopy.size() - 8)
+                                   : sCopy;
+    const wxDateTime now = wxDateTime::Now();
+    const std::wstring sUnsaved =
+        sStem + wxString::Format(L" (unsaved %02dh%02dm%02ds)", now.GetHour(), now.GetMinute(), now.GetSecond())
+                    .ToStdWstring();
+    std::wstring sOwn = sUnsaved + L".wqtbase";
+    for (int n = 2; wxFileName::Exists(sOwn); ++n)
+        sOwn = sUnsaved + L" " + std::to_wstring(n) + L".wqtbase";
+    if (wxRenameFile(sCopy, sOwn, false))
+    {
+        sCopy = sOwn;
+        tNoteAutoBackupWritten(sCopy);
+    }
+    ::chmod(tToUTF8(sCopy).c_str(), 0600);
+    tcIO* pIO = g_App.GetCurrentIO();
+    if (!tRememberRecoveryCopy(pIO ? pIO->GetDatasource().ToStdWstring() : std::wstring(), sCopy))
+    {
+        sWhy = L"the copy " + sCopy + L" could not be noted for the next start in " + tRecoveryRoot();
+        return false;
+    }
     return true;
 }
 

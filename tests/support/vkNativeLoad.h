@@ -4,6 +4,7 @@
 
 #include "io/vkKelvoniFile.h"
 #include "model/vkDocument.h"
+#include "model/vkNode.h"
 
 #include <wx/string.h>
 
@@ -28,5 +29,25 @@ inline bool LoadNativeFile(tcDocument& doc, const std::string& sFile)
     }
     file.DetachDoc();
     return nResult == 0;
+}
+
+// The first language's terms of the first nCount entries of the termbase
+// in that file, in order; empty when it does not load to its end.
+inline std::vector<std::wstring> FirstTermsOfFile(const std::string& sFile, size_t nCount = static_cast<size_t>(-1))
+{
+    tcDocument doc;
+    doc.CreateDoc(L"Terminology");
+    if (!LoadNativeFile(doc, sFile) || !doc.GetSection(0))
+        return {};
+    std::vector<std::wstring> as;
+    for (tcNode* pEntry : doc.GetSection(0)->GetChildren())
+    {
+        if (as.size() == nCount)
+            break;
+        tcNode* pLanguage = pEntry && !pEntry->GetChildren().empty() ? *pEntry->GetChildren().begin() : nullptr;
+        const wchar_t* s = pLanguage ? pLanguage->GetAttributeSByName(L"Term") : nullptr;
+        as.push_back(s ? s : L"");
+    }
+    return as;
 }
 }

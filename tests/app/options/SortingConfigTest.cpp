@@ -900,6 +900,8 @@ TEST_F(tcFrameTest, DictionarySortingOpensTheDialogOverTheOpenDocument)
     EXPECT_EQ(pFrame->m_sLastHandler, "OnDictionaryConfigureSorting");
     tPromptSetDialogDriver(nullptr);
 
+    // Nothing unsaved to keep before the close.
+    g_App.GetCurrentDoc()->ClearDirty();
     tPromptSetNoUserInteraction(true);
     tRunFrameCommand(26003);
     tPromptSetNoUserInteraction(false);

@@ -158,6 +158,8 @@ TEST_F(ServerStatusBar, TheServerStopsWithItsDocumentAndServesTheNextOnlyWhenSta
     ASSERT_NE(nullptr, g_App.GetCurrentDoc());
     tStartVantorServer(false);
     ASSERT_TRUE(tServerRunning());
+    // Nothing unsaved to keep before the close.
+    g_App.GetCurrentDoc()->ClearDirty();
     tPostUICommand(ID_FILE_CLOSE);
     qtest::PumpUntil([] { return g_App.GetCurrentDoc() == nullptr; }, 5000);
     ASSERT_EQ(nullptr, g_App.GetCurrentDoc());

@@ -1,6 +1,9 @@
 // Batch runs of the real program: what reaches standard output, that a run
 // ends by itself whatever its settings file holds, what it leaves of the
-// user's settings, and two running copies that share one state folder.
+// user's settings, two running copies that share one state folder, and a
+// changed document that a script moves on from.
+#include "../../support/vkNativeLoad.h"
+#include "../../support/vkNewTermbase.h"
 #include "../../support/vkTestProcess.h"
 #include "vkTestSupport.h"
 
@@ -324,4 +327,162 @@ TEST(BatchRun, TwoCopiesWithOneStateFolderKeepTwoWholeLogs)
     EXPECT_TRUE(Has(second.sLog, "argv[2]=--autoexit"));
     EXPECT_TRUE(Has(second.sLog, "LogFilename: " + StateFolder(sHome) + "/wqTerm-2.log")) << second.sLog;
     EXPECT_TRUE(Has(second.sLog, "|Log system shutdown.\n"));
+}
+
+namespace
+{
+const char* const kBatchEdit = "edited by the batch run";
+
+// A termbase of three concepts in the home, and a script that changes its
+// first English term (not saved) and then runs sThen.
+struct tsChangedTermbase
+{
+    std::string sHome;
+    std::string sTermbase;
+    std::string sOther;
+    std::string sScript;
+};
+
+tsChangedTermbase ChangedTermbase(const std::string& sName, const std::string& sThen)
+{
+    tsChangedTermbase t;
+    t.sHome = qtest::MakeTempDir(sName);
+    t.sTermbase = t.sHome + "/terms.wqtbase";
+    t.sOther = t.sHome + "/other.wqtbase";
+    for (const std::string& sFile : {t.sTermbase, t.sOther})
+        EXPECT_TRUE(qtest::WriteNewTermbase(sFile, {{L"English", L"en"}, {L"French", L"fr"}},
+                                            {{L"alpha", L"alpha fr"}, {L"beta", L"beta fr"}, {L"gamma", L"gamma fr"}}));
+    t.sScript = t.sHome + "/edit.lua";
+    qtest::WriteFile(t.sScript, "tTermbase = '" + t.sTermbase + "'\ntOther = '" + t.sOther +
+                                    "'\n"
+                                    "local e = tFrameWindow():GetSelectedSection():GetChild(0)\n"
+                                    "local l = e:GetChild(0)\n"
+                                    "l:SetAttributeS(l:GetElement():FindAttributeByName('Term'), '" +
+                                    kBatchEdit +
+                                    "')\n"
+                                    "tApp():GetCurrentDoc():SetDirty()\n" +
+                                    sThen);
+    return t;
+}
+
+// The rest of the log's line that begins with sSaid; empty without one.
+std::string AfterInLog(const std::string& sLog, const std::string& sSaid)
+{
+    const size_t n = sLog.find(sSaid);
+    if (n == std::string::npos)
+        return std::string();
+    const size_t nBegin = n + sSaid.size();
+    return sLog.substr(nBegin, sLog.find('\n', nBegin) - nBegin);
+}
+
+const char* const kKeptSaid = "were written to the recovery copy ";
+}
+
+// Nobody can be asked in a batch run: a changed document that the script
+// moves on from is written to a recovery copy first, which the next start
+// offers, and the run goes on. Two documents of one title changed in turn
+// get a copy each.
+TEST(BatchRun, AChangedDocumentIsKeptInARecoveryCopyBeforeTheScriptMovesOn)
+{
+    const std::string sEditOther = "local e = tFrameWindow():GetSelectedSection():GetChild(1)\n"
+                                   "local l = e:GetChild(0)\n"
+                                   "l:SetAttributeS(l:GetElement():FindAttributeByName('Term'), 'other edit')\n"
+                                   "tApp():GetCurrentDoc():SetDirty()\n";
+    struct
+    {
+        const char* sCase;
+        std::string sThen;
+        const char* sPrinted;
+        // The documents left in turn and the English terms each copy holds.
+        std::vector<std::pair<bool, std::vector<std::wstring>>> aKept; // first: the other document
+    } aCases[] = {
+        {"another document opened",
+         "tFrameWindow():OpenDocument(tOther)\nprint(tApp():GetCurrentIO():GetDatasource() == tOther)\n",
+         "true\n",
+         {{false, {L"edited by the batch run", L"beta", L"gamma"}}}},
+        {"the document closed", "print(tFrameWindow():TryCloseCurrentDocument())\n", "true\n",
+         {{false, {L"edited by the batch run", L"beta", L"gamma"}}}},
+        {"the run's end", "", "", {{false, {L"edited by the batch run", L"beta", L"gamma"}}}},
+        {"two documents of one title changed in turn",
+         "tFrameWindow():OpenDocument(tOther)\n" + sEditOther + "print(tFrameWindow():TryCloseCurrentDocument())\n",
+         "true\n",
+         {{false, {L"edited by the batch run", L"beta", L"gamma"}}, {true, {L"alpha", L"other edit", L"gamma"}}}},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        const tsChangedTermbase t = ChangedTermbase("batch-kept", c.sThen);
+        const tsBatchRun r = RunBatch(t.sHome, "--runluascript '" + t.sScript + "' '" + t.sTermbase + "'");
+        ASSERT_EQ(r.nExit, 0) << r.sStderr;
+        EXPECT_EQ(r.sStdout, c.sPrinted);
+        const std::string sOffered = qtest::ReadFile(t.sHome + "/data/wqTerm/Recovery/Closed with unsaved changes.txt");
+        ASSERT_EQ(CountOf(r.sLog, kKeptSaid), c.aKept.size()) << r.sLog;
+        size_t nAt = 0;
+        for (const auto& kept : c.aKept)
+        {
+            const std::string sDocument = kept.first ? t.sOther : t.sTermbase;
+            const std::string sSaid = "the unsaved changes of " + sDocument + " " + kKeptSaid;
+            nAt = r.sLog.find(sSaid, nAt);
+            ASSERT_NE(nAt, std::string::npos) << r.sLog;
+            const std::string sCopy = AfterInLog(r.sLog.substr(nAt), sSaid);
+            nAt += sSaid.size();
+            EXPECT_EQ(qtest::FirstTermsOfFile(sCopy), kept.second) << sCopy;
+            // The next start offers it, and only this user reads it.
+            EXPECT_TRUE(Has(sOffered, sDocument + "\t" + sCopy + "\n")) << sOffered;
+            struct stat st{};
+            ASSERT_EQ(::stat(sCopy.c_str(), &st), 0) << sCopy;
+            EXPECT_EQ(st.st_mode & 0777, 0600u);
+        }
+        // The documents' own files are as they were saved.
+        for (const std::string& sFile : {t.sTermbase, t.sOther})
+            EXPECT_EQ(qtest::FirstTermsOfFile(sFile), (std::vector<std::wstring>{L"alpha", L"beta", L"gamma"}))
+                << sFile;
+    }
+}
+
+// Where the copy cannot be kept, the document stays open with its changes:
+// the script's open and close are refused, the log says why.
+TEST(BatchRun, AChangedDocumentStaysOpenWhenItsRecoveryCopyCannotBeKept)
+{
+    struct
+    {
+        const char* sCase;
+        bool bFile; // a file where the folder would be, else a folder nobody may write in
+    } aCases[] = {
+        {"a file in the recovery folder's place", true},
+        {"a recovery folder that cannot be written", false},
+    };
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.sCase);
+        // The system's administrator writes in any folder.
+        if (!c.bFile && ::geteuid() == 0)
+            continue;
+        const tsChangedTermbase t =
+            ChangedTermbase("batch-unkept", "tFrameWindow():OpenDocument(tOther)\n"
+                                            "print(tApp():GetCurrentIO():GetDatasource() == tTermbase)\n"
+                                            "print(tFrameWindow():TryCloseCurrentDocument())\n"
+                                            "print(tApp():GetCurrentDoc():IsDirty())\n");
+        const std::string sRecovery = t.sHome + "/data/wqTerm/Recovery";
+        ASSERT_EQ(std::system(("mkdir -p '" + t.sHome + "/data/wqTerm'").c_str()), 0);
+        if (c.bFile)
+            qtest::WriteFile(sRecovery, "not a folder");
+        else
+            ASSERT_EQ(::mkdir(sRecovery.c_str(), 0500), 0);
+        const tsBatchRun r = RunBatch(t.sHome, "--runluascript '" + t.sScript + "' '" + t.sTermbase + "'");
+        ::chmod(sRecovery.c_str(), 0700);
+        // Nor could the run's end keep them: it says so, and fails.
+        EXPECT_EQ(r.nExit, 1) << r.sStderr;
+        EXPECT_EQ(r.sStdout, "true\nfalse\ntrue\n") << r.sStderr;
+        EXPECT_FALSE(Has(r.sLog, kKeptSaid)) << r.sLog;
+        EXPECT_EQ(CountOf(r.sLog, "ERROR:TakeCareOfDirtyDocument: the unsaved changes could not be kept in a recovery "
+                                  "copy (the copy "),
+                  2u)
+            << r.sLog;
+        EXPECT_EQ(CountOf(r.sLog, "could not be noted for the next start in " + sRecovery + "); not closing"), 2u)
+            << r.sLog;
+        EXPECT_TRUE(Has(r.sStderr, "wqTerm: the unsaved changes could not be kept in a recovery copy (the copy "))
+            << r.sStderr;
+        EXPECT_EQ(qtest::FirstTermsOfFile(t.sTermbase), (std::vector<std::wstring>{L"alpha", L"beta", L"gamma"}));
+    }
 }

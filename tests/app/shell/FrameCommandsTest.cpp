@@ -120,6 +120,11 @@ TEST_F(tcFrameTest, EveryRowOfTheTableReachesItsHandler)
         if (row.nID == 26002)
         {
             EXPECT_NE(g_App.GetCurrentDoc(), nullptr);
+            // Its unsaved changes would go to a recovery copy before the
+            // close, through the native file type this frame does not
+            // register.
+            if (tcDocument* pNew = g_App.GetCurrentDoc())
+                pNew->ClearDirty();
         }
     }
     g_sAppPathFull = sOldProgram;

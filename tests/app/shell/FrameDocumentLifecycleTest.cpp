@@ -199,6 +199,8 @@ TEST_F(tcRegistryFrameTest, CloseTakesTheWordCountAndTheEntryListCountOffTheStat
     ASSERT_NE(pFrame->m_pStatusBar, nullptr);
     ASSERT_EQ(pFrame->m_pStatusBar->GetStatusText(2), "Words: 13");
     pFrame->m_pStatusBar->SetStatusText(L"Entry list: 1073/1073 (4ms)", 0);
+    // Nothing unsaved to keep first.
+    g_App.GetCurrentDoc()->ClearDirty();
     tPromptSetNoUserInteraction(true);
     ASSERT_TRUE(pFrame->TryCloseCurrentDocument());
     tPromptSetNoUserInteraction(false);

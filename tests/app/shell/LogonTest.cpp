@@ -11,6 +11,7 @@
 #include "model/vkUser.h"
 #include "services/vkMRU.h"
 #include "services/vkServiceHooks.h"
+#include "settings/vkOptions.h"
 #include "users/vkDlgLogon.h"
 #include "shell/vkDocumentOpen.h"
 #include "model/vkStyle.h"
@@ -242,6 +243,12 @@ TEST_F(Logon, MissingFontsAreListedWithTheirStyles)
 TEST_F(Logon, DirtyDocumentQuestionTable)
 {
     tcTestFrame* pFrame = OpenFrame();
+    // No recovery copy can be written below a file: a batch run's changed
+    // document then stays.
+    const std::string sFile = qtest::MakeTempDir("dirty-question") + "/file";
+    qtest::WriteFile(sFile, "not a folder");
+    const std::wstring sOldBackups = g_Options.m_sBackupFolder;
+    g_Options.m_sBackupFolder = wxString::FromUTF8(sFile + "/Backups").ToStdWstring();
     struct tsCase
     {
         bool bDirty;
@@ -253,7 +260,8 @@ TEST_F(Logon, DirtyDocumentQuestionTable)
     } aCases[] = {
         {false, false, wxYES, true, true, 0},  {true, false, wxNO, true, true, 1},
         {true, false, wxCANCEL, true, false, 1}, {true, false, wxYES, true, true, 1},
-        {true, false, wxYES, false, false, 1},  {true, true, wxCANCEL, true, true, 0},
+        {true, false, wxYES, false, false, 1},  {true, true, wxCANCEL, true, false, 0},
+        {false, true, wxCANCEL, true, true, 0},
     };
     for (const auto& c : aCases)
     {
@@ -280,6 +288,7 @@ TEST_F(Logon, DirtyDocumentQuestionTable)
         doc.DeleteDoc();
     }
     pFrame->fnSave = nullptr;
+    g_Options.m_sBackupFolder = sOldBackups;
     // While all entries load nothing is asked and the answer is no.
     g_bLoadAllInProgress = true;
     EXPECT_FALSE(pFrame->TakeCareOfDirtyDocument());
@@ -287,7 +296,10 @@ TEST_F(Logon, DirtyDocumentQuestionTable)
     g_bLoadAllInProgress = false;
     // With nothing open closing succeeds at once.
     EXPECT_TRUE(pFrame->TryCloseCurrentDocument());
-    EXPECT_NE(Log().find("Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll"),
+    const std::string sLog = Log();
+    EXPECT_NE(sLog.find("Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll"), std::string::npos);
+    EXPECT_NE(sLog.find("the unsaved changes could not be kept in a recovery copy (The backup folder could not be "
+                        "created.); not closing"),
               std::string::npos);
 }
 

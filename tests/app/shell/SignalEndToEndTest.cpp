@@ -217,30 +217,10 @@ std::string EditFirstTerm()
            "tApp():GetCurrentDoc():SetDirty()\n";
 }
 
-// The English terms of the termbase in that file; empty when it does not
-// load to its end.
-std::vector<std::wstring> FirstTerms(const std::string& sFile, size_t nCount)
-{
-    tcDocument doc;
-    doc.CreateDoc(L"Terminology");
-    if (!qtest::LoadNativeFile(doc, sFile) || !doc.GetSection(0))
-        return {};
-    std::vector<std::wstring> as;
-    for (tcNode* pEntry : doc.GetSection(0)->GetChildren())
-    {
-        if (as.size() == nCount)
-            break;
-        tcNode* pLanguage = pEntry ? *pEntry->GetChildren().begin() : nullptr;
-        const wchar_t* s = pLanguage ? pLanguage->GetAttributeSByName(L"Term") : nullptr;
-        as.push_back(s ? s : L"");
-    }
-    return as;
-}
-
 bool HoldsTheEdit(const std::string& sFile)
 {
     const std::wstring sEdited = wxString::FromUTF8(kEdited).ToStdWstring();
-    const std::vector<std::wstring> as = FirstTerms(sFile, static_cast<size_t>(-1));
+    const std::vector<std::wstring> as = qtest::FirstTermsOfFile(sFile);
     return std::find(as.begin(), as.end(), sEdited) != as.end();
 }
 } // namespace
@@ -299,7 +279,7 @@ TEST_F(SignalEndToEnd, SigtermDuringALongOperationClosesOnceItHasReturned)
             const std::string sFile = m_sHome + "/" + c.sWritten;
             if (c.bNative)
             {
-                const std::vector<std::wstring> as = FirstTerms(sFile, kConcepts + 1);
+                const std::vector<std::wstring> as = qtest::FirstTermsOfFile(sFile, kConcepts + 1);
                 ASSERT_EQ(as.size(), static_cast<size_t>(kConcepts)) << sFile;
                 EXPECT_EQ(as.back(), L"term number " + std::to_wstring(kConcepts - 1) + L" of a large termbase");
                 bStored = wxString(as.front()).utf8_string() == kEdited;
@@ -320,7 +300,7 @@ TEST_F(SignalEndToEnd, SigtermDuringALongOperationClosesOnceItHasReturned)
             ASSERT_NE(sCopy, "") << Tail(sText);
             EXPECT_TRUE(HoldsTheEdit(sCopy)) << sCopy;
         }
-        EXPECT_EQ(FirstTerms(sDocument, 1).size(), 1u) << "the document's own file is whole";
+        EXPECT_EQ(qtest::FirstTermsOfFile(sDocument, 1).size(), 1u) << "the document's own file is whole";
     }
 }
 
@@ -467,5 +447,6 @@ TEST_F(SignalEndToEnd, SigtermDuringAnImportIntoAChangedTermbaseKeepsBothInTheRe
     const std::string sCopy = RecoveryCopy();
     ASSERT_NE(sCopy, "") << Tail(sText);
     EXPECT_TRUE(HoldsTheEdit(sCopy)) << sCopy;
-    EXPECT_EQ(FirstTerms(sCopy, kConcepts + nImported + 1).size(), static_cast<size_t>(kConcepts + nImported));
+    EXPECT_EQ(qtest::FirstTermsOfFile(sCopy, kConcepts + nImported + 1).size(),
+              static_cast<size_t>(kConcepts + nImported));
 }

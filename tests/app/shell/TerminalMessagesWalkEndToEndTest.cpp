@@ -12,8 +12,8 @@
 // Compare (closed, then destroyed from outside and opened again), Save As;
 // the CSV import dialog, Customise DTD through all its pages, user
 // management, the CSV, HTML and RTF export options. A part stops at the
-// first toolkit critical message or warning and names the step that
-// brought it. The library's start-up lines go to the log, never to the
+// first critical message of the toolkit or a library below it, or the
+// toolkit's first warning, and names the step that brought it. The library's start-up lines go to the log, never to the
 // terminal.
 #include "../../support/vkTestProcess.h"
 #include "../../support/vkWindowManagerBorders.h"
@@ -230,14 +230,24 @@ std::string tWithoutColours(const std::string& s)
     return sOut;
 }
 
-// The first toolkit critical message or warning in the terminal's text.
+// The first toolkit critical message or warning in the terminal's text,
+// the toolkit's own or one of the libraries below it (GLib-GObject-CRITICAL,
+// Gdk-CRITICAL...): each is a fault of the program's use of the toolkit.
 std::string tFirstGtkMessage(const std::string& sText)
 {
     std::istringstream in(tWithoutColours(sText));
     std::string sLine;
     while (std::getline(in, sLine))
-        if (sLine.find("Gtk-CRITICAL") != std::string::npos || sLine.find("Gtk-WARNING") != std::string::npos)
+    {
+        if (sLine.find("Gtk-WARNING") != std::string::npos)
             return sLine;
+        for (const char* sLibrary : {"Gtk-", "Gdk-", "GLib-"})
+        {
+            const size_t n = sLine.find(sLibrary);
+            if (n != std::string::npos && sLine.find("-CRITICAL", n) != std::string::npos)
+                return sLine;
+        }
+    }
     return std::string();
 }
 
