@@ -160,6 +160,14 @@ public:
         m_Cond.wait(lock, [this] { return !m_bWriter && m_nWritersWaiting == 0; });
         ++m_nReaders;
     }
+    bool TryLockShared()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (m_bWriter || m_nWritersWaiting != 0)
+            return false;
+        ++m_nReaders;
+        return true;
+    }
     void UnlockShared()
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -239,7 +247,19 @@ tcServedDocument::tcServedDocument()
     m_pDoc = pDoc == g_pDetachedDoc ? nullptr : pDoc;
 }
 
-tcServedDocument::~tcServedDocument() { ServedGate().UnlockShared(); }
+tcServedDocument::tcServedDocument(std::try_to_lock_t) : m_pDoc(nullptr), m_bHeld(ServedGate().TryLockShared())
+{
+    if (!m_bHeld)
+        return;
+    tcDocument* pDoc = tApp()->GetCurrentDoc();
+    m_pDoc = pDoc == g_pDetachedDoc ? nullptr : pDoc;
+}
+
+tcServedDocument::~tcServedDocument()
+{
+    if (m_bHeld)
+        ServedGate().UnlockShared();
+}
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <list>
@@ -346,9 +347,11 @@ public:
     bool KeepsSearchCopy();
     // Makes the search copy of the served document on a thread of the
     // server's own, so that the first search finds it made; a search that
-    // comes first waits for it or makes it itself. The thread ends once the
+    // comes while it is made searches the pieces made so far and walks the
+    // entries of the others. The thread ends once the
     // copy is made or nothing is served. Any thread.
-    void MakeSearchCopyAhead();
+    // False when none will be made (the server stops).
+    bool MakeSearchCopyAhead();
     // Stops a copy being made ahead and waits for its thread to end; none
     // is made ahead after. The server's stop; any thread but that one.
     void EndSearchCopyAhead();
@@ -360,6 +363,10 @@ public:
     bool MakesSearchCopyAhead();
     // True while the thread that makes it runs.
     bool RunsSearchCopyAhead();
+    // Called with its number on the thread that made it when a piece of a
+    // copy is made, before searches use it: lets a test hold a copy half
+    // made. Null for none.
+    void WatchSearchCopyPieces(std::function<void(size_t)> fMade);
     // Whether the rendering of the entry is kept, and the bytes kept for all.
     bool KeepsEntryRendering(unsigned nEntryID);
     size_t KeptEntryBytes();
@@ -441,13 +448,14 @@ private:
     // The setting "/Server/Memory" "KeptEntryReplyBytes".
     std::atomic<size_t> m_nKeptEntryBytes{256u << 20};
     // The results of "Search" by everything a request says, kept as the
-    // entry list is and for the style set they were rendered with; begun
-    // afresh beyond kKeptSearchBytes.
+    // entry list is and for the style set they were rendered with; within
+    // kKeptSearchBytes, the first kept going first.
     static constexpr size_t kKeptSearchBytes = 64u << 20;
     struct tsKeptSearch
     {
         std::shared_ptr<const tsSearchResults> pResults;
         std::shared_ptr<const tsReplyText> apReply[2];
+        size_t nBytes = 0;
     };
     struct tsKeptSearches
     {
@@ -455,18 +463,29 @@ private:
         tsEntryListStamp stamp;
         const void* pStyles = nullptr;
         std::unordered_map<std::wstring, tsKeptSearch> map;
+        // The keys of the map in the order they came.
+        std::deque<const std::wstring*> order;
         size_t nBytes = 0;
     };
     tsKeptSearches m_KeptSearches;
     // The folded texts of the served document's entries, kept as the entry
     // list is: a search scans them and walks only the entries they may
-    // hold. Builders queue on the second mutex, so a burst of searches
-    // after an edit copies the texts once.
+    // hold. One thread makes a copy at a time, so a burst of searches after
+    // an edit copies the texts once; the others search the pieces it has
+    // made and walk the rest.
     struct tsFoldedDocument;
     struct tsKeptTexts
     {
         std::mutex mutex;
-        std::mutex build;
+        // Told when a copy begins to be made, is given up or is whole.
+        std::condition_variable changed;
+        bool bBuilding = false;
+        // The copy being made, with the stamp it is made for.
+        std::shared_ptr<const tsFoldedDocument> pPartial;
+        tsEntryListStamp partialStamp;
+        std::function<void(size_t)> fPieceMade;
+        // Tries of the thread that makes the copy ahead, ended.
+        unsigned nAheadTries = 0;
         tsEntryListStamp stamp;
         std::shared_ptr<const tsFoldedDocument> pTexts;
         // The server's own edits since the copy: how many write locks they

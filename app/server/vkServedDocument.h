@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -16,7 +17,11 @@ class tcServedDocument
 {
 public:
     tcServedDocument();
+    // Takes the gate only when no close waits for it: for a thread that
+    // others may wait for while they hold it. Held() says whether it did.
+    explicit tcServedDocument(std::try_to_lock_t);
     ~tcServedDocument();
+    bool Held() const { return m_bHeld; }
     tcServedDocument(const tcServedDocument&) = delete;
     tcServedDocument& operator=(const tcServedDocument&) = delete;
     // Null when no document is served.
@@ -24,6 +29,7 @@ public:
 
 private:
     tcDocument* m_pDoc;
+    bool m_bHeld = true;
 };
 
 // GUI thread: an edit of the GUI is about to change the document. When the

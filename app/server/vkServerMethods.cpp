@@ -64,6 +64,7 @@
 #include "services/vkPrivileges.h"
 
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -1190,29 +1191,62 @@ tcVantorServer::KeptSearch(tcDocument* pDoc, const tsSearchRequest& request, int
             nBytes += sizeof(tsSearchMatch) + m.m_sHTML.size() * sizeof(wchar_t) + m.m_sHTML8.size();
     if (pMadeReply)
         nBytes += pMadeReply->sBytes.size() + pMadeReply->sLogged.size() * sizeof(wchar_t);
+    using tKeptMap = decltype(m_KeptSearches.map);
+    // The entry is made before the mutex is taken, in a map of the thread's
+    // own whose buckets stay: every search of a server asked new queries
+    // all the time allocated under the one mutex all its threads take.
+    static thread_local tKeptMap t_Spare;
+    static thread_local std::vector<tKeptMap::node_type> t_aEvicted;
+    tKeptMap::node_type node;
+    if (nBytes <= kKeptSearchBytes)
+    {
+        t_Spare.try_emplace(sKey);
+        node = t_Spare.extract(t_Spare.begin());
+    }
     // What is dropped is freed after the mutex is released: thousands of
     // replies took long enough to stall every other request behind it.
-    decltype(m_KeptSearches.map) dropped;
+    tKeptMap dropped;
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
-        if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles ||
-            m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+        if (!(m_KeptSearches.stamp == stamp) || m_KeptSearches.pStyles != pStyles)
         {
             dropped.swap(m_KeptSearches.map);
+            m_KeptSearches.order.clear();
             m_KeptSearches.nBytes = 0;
             m_KeptSearches.stamp = stamp;
             m_KeptSearches.pStyles = pStyles;
         }
-        if (nBytes <= kKeptSearchBytes)
+        if (node)
         {
-            tsKeptSearch& kept = m_KeptSearches.map[sKey];
+            // The oldest go, as many as make room: dropped all at once when
+            // full, tens of thousands were freed by the one request that
+            // found the store full, on every thread's memory at once.
+            while (!m_KeptSearches.order.empty() && m_KeptSearches.nBytes + nBytes > kKeptSearchBytes)
+            {
+                auto old = m_KeptSearches.map.extract(*m_KeptSearches.order.front());
+                m_KeptSearches.order.pop_front();
+                if (old)
+                {
+                    m_KeptSearches.nBytes -= old.mapped().nBytes;
+                    t_aEvicted.push_back(std::move(old));
+                }
+            }
+            auto inserted = m_KeptSearches.map.insert(std::move(node));
+            if (inserted.inserted)
+                m_KeptSearches.order.push_back(&inserted.position->first);
+            tsKeptSearch& kept = inserted.position->second;
             if (!kept.pResults)
                 kept.pResults = pResults;
             if (pMadeReply && !kept.apReply[nForm])
                 kept.apReply[nForm] = pMadeReply;
+            kept.nBytes += nBytes;
             m_KeptSearches.nBytes += nBytes;
+            // A key kept already: the node made for it goes with the others.
+            if (inserted.node)
+                t_aEvicted.push_back(std::move(inserted.node));
         }
     }
+    t_aEvicted.clear();
     if (pReply)
         *pReply = std::move(pMadeReply);
     return pResults;
@@ -1236,6 +1270,7 @@ void tcVantorServer::DropKept()
     {
         std::lock_guard<std::mutex> guard(m_KeptSearches.mutex);
         m_KeptSearches.map.clear();
+        m_KeptSearches.order.clear();
         m_KeptSearches.nBytes = 0;
         m_KeptSearches.stamp = tsEntryListStamp();
         m_KeptSearches.pStyles = nullptr;
@@ -1282,13 +1317,33 @@ struct tcVantorServer::tsFoldedDocument
     // shared by the copies of one structure.
     std::shared_ptr<const std::vector<tcNode*>> pRoots;
     const std::vector<tcNode*>& Roots() const { return *pRoots; }
+    // While the copy is made: which pieces are whole, each set once its
+    // piece is made, and how many are. A piece not set is never read.
+    std::unique_ptr<std::atomic<bool>[]> pDone;
+    std::atomic<size_t> nDone{0};
 
+    bool Whole() const { return !pDone || nDone.load(std::memory_order_acquire) == aPieces.size(); }
+    bool PieceDone(size_t n) const { return !pDone || pDone[n].load(std::memory_order_acquire); }
     void Candidates(const wchar_t* sPattern, std::vector<size_t>& aOut) const
     {
         tcFoldedTexts::Candidates(aPieces.data(), aPieces.size(), kPieceBlocks, sPattern, aOut);
     }
+    // The candidates of one piece, as numbers of the whole copy's blocks.
+    void PieceCandidates(size_t nPiece, const wchar_t* sPattern, std::vector<size_t>& aOut) const
+    {
+        const size_t nWas = aOut.size();
+        aPieces[nPiece].Candidates(sPattern, aOut);
+        for (size_t i = nWas; i < aOut.size(); ++i)
+            aOut[i] += nPiece * kPieceBlocks;
+    }
     void Replace(size_t nBlock, tcNode* pRoot) { aPieces[nBlock / kPieceBlocks].Replace(nBlock % kPieceBlocks, pRoot); }
 };
+
+void tcVantorServer::WatchSearchCopyPieces(std::function<void(size_t)> fMade)
+{
+    std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+    m_KeptTexts.fPieceMade = std::move(fMade);
+}
 
 std::shared_ptr<const tcVantorServer::tsFoldedDocument>
 tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbandoned)
@@ -1303,21 +1358,79 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
     stamp.pDoc = pDoc;
     stamp.nHandle = pDoc->GetHandle();
     stamp.nWrites = tServerEditStamp(pDoc);
-    auto Kept = [&]() -> std::shared_ptr<const tsFoldedDocument> {
+    {
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
-        return m_KeptTexts.stamp == stamp ? m_KeptTexts.pTexts : nullptr;
-    };
-    if (auto p = Kept())
-        return p;
+        if (m_KeptTexts.stamp == stamp && m_KeptTexts.pTexts)
+            return m_KeptTexts.pTexts;
+    }
     // The copy is made or brought up to date where a wait is no harm.
     if (tServingWhereRead())
     {
         tHandRequestOver();
         return nullptr;
     }
-    std::lock_guard<std::mutex> build(m_KeptTexts.build);
-    if (auto p = Kept())
-        return p;
+    std::function<void(size_t)> fPieceMade;
+    {
+        std::unique_lock<std::mutex> guard(m_KeptTexts.mutex);
+        bool bAsked = false;
+        unsigned nTries = 0;
+        for (;;)
+        {
+            if (m_KeptTexts.stamp == stamp && m_KeptTexts.pTexts)
+                return m_KeptTexts.pTexts;
+            if (m_KeptTexts.bBuilding)
+            {
+                // Made by another thread: its pieces made so far serve, and
+                // the entries of the others are walked, rather than waited for.
+                if (m_KeptTexts.pPartial && m_KeptTexts.partialStamp == stamp)
+                    return m_KeptTexts.pPartial;
+                m_KeptTexts.changed.wait(guard);
+                continue;
+            }
+            // A request asks the thread that makes the copy ahead and
+            // searches its pieces as they come: made here, the copy held
+            // up this reply until it was whole. That thread makes it
+            // itself, and so does a request whose ask came to nothing (an
+            // edit waits for the document, the server stops) or that has
+            // only the server's own edits to bring in, which is quick.
+            if (fAbandoned || (bAsked && m_KeptTexts.nAheadTries != nTries))
+                break;
+            if (bAsked)
+            {
+                m_KeptTexts.changed.wait(guard);
+                continue;
+            }
+            const tsEntryListStamp& was = m_KeptTexts.stamp;
+            if (m_KeptTexts.pTexts && !m_KeptTexts.bUnknown && was.pDoc == pDoc && was.nHandle == stamp.nHandle &&
+                stamp.nWrites >= was.nWrites && stamp.nWrites - was.nWrites == m_KeptTexts.nKnownWrites)
+                break;
+            nTries = m_KeptTexts.nAheadTries;
+            guard.unlock();
+            const bool bStarted = MakeSearchCopyAhead();
+            guard.lock();
+            if (!bStarted)
+                break;
+            bAsked = true;
+        }
+        m_KeptTexts.bBuilding = true;
+        fPieceMade = m_KeptTexts.fPieceMade;
+    }
+    // Whatever way this ends, the next thread may make a copy, and the
+    // copy half made is no longer handed out.
+    struct tsBuilt
+    {
+        tsKeptTexts& kept;
+        ~tsBuilt()
+        {
+            std::shared_ptr<const tsFoldedDocument> pDropped;
+            {
+                std::lock_guard<std::mutex> guard(kept.mutex);
+                kept.bBuilding = false;
+                pDropped = std::move(kept.pPartial);
+            }
+            kept.changed.notify_all();
+        }
+    } built{m_KeptTexts};
     if (auto p = UpdatedTexts(pDoc, stamp))
         return p;
     auto pMade = std::make_shared<tsFoldedDocument>();
@@ -1330,21 +1443,30 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
             pRoots->push_back(pLang->GetChild(static_cast<int>(i)));
     }
     const size_t nPieceBlocks = tsFoldedDocument::kPieceBlocks;
-    pMade->aPieces.resize((pRoots->size() + nPieceBlocks - 1) / nPieceBlocks);
+    const size_t nPieces = (pRoots->size() + nPieceBlocks - 1) / nPieceBlocks;
+    pMade->aPieces.resize(nPieces);
+    pMade->pDone.reset(new std::atomic<bool>[nPieces]);
+    for (size_t n = 0; n < nPieces; ++n)
+        pMade->pDone[n].store(false, std::memory_order_relaxed);
+    pMade->pRoots = std::move(pRoots);
+    const std::vector<tcNode*>& aRoots = pMade->Roots();
     {
-        // As big as the copy before, which the document most likely still is.
         std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+        // As big as the copy before, which the document most likely still is.
         if (m_KeptTexts.pTexts && m_KeptTexts.stamp.pDoc == pDoc && m_KeptTexts.stamp.nHandle == stamp.nHandle)
             for (size_t i = 0; i < pMade->aPieces.size() && i < m_KeptTexts.pTexts->aPieces.size(); ++i)
                 pMade->aPieces[i].Reserve(m_KeptTexts.pTexts->aPieces[i].GetTextBytes() + 4096, nPieceBlocks);
+        m_KeptTexts.pPartial = pMade;
+        m_KeptTexts.partialStamp = stamp;
     }
+    m_KeptTexts.changed.notify_all();
     // The pieces are copied and indexed apart from each other, under the
     // document's read lock that this call holds: the copying alone took
     // longer than a plain search of every entry.
     std::atomic<bool> bAbandoned{false};
-    tForEachChunk(pMade->aPieces.size(), tParallelThreads(4), [&](size_t n) {
+    tForEachChunk(nPieces, tParallelThreads(4), [&](size_t n) {
         tcFoldedTexts& piece = pMade->aPieces[n];
-        for (size_t i = n * nPieceBlocks; i < pRoots->size() && i < (n + 1) * nPieceBlocks; ++i)
+        for (size_t i = n * nPieceBlocks; i < aRoots.size() && i < (n + 1) * nPieceBlocks; ++i)
         {
             // Asked often enough that a waiting edit hardly notices.
             if (fAbandoned && i % 256 == 0 && (bAbandoned.load(std::memory_order_relaxed) || fAbandoned()))
@@ -1352,13 +1474,16 @@ tcVantorServer::KeptTexts(tcDocument* pDoc, const std::function<bool()>& fAbando
                 bAbandoned = true;
                 return;
             }
-            piece.Add((*pRoots)[i]);
+            piece.Add(aRoots[i]);
         }
         piece.Index();
+        if (fPieceMade)
+            fPieceMade(n);
+        pMade->pDone[n].store(true, std::memory_order_release);
+        pMade->nDone.fetch_add(1, std::memory_order_acq_rel);
     });
     if (bAbandoned)
         return nullptr;
-    pMade->pRoots = std::move(pRoots);
     std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
     m_KeptTexts.stamp = stamp;
     m_KeptTexts.pTexts = pMade;
@@ -1631,18 +1756,52 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
     // Served where the request was read, which walks no document whole.
     if (tRequestHandedOver())
         return false;
-    if (pTexts)
+    // The thread's own, as the ranking's buffers are.
+    static thread_local std::vector<size_t> t_aCandidates;
+    std::vector<size_t>& aCandidates = t_aCandidates;
+    if (pTexts && pTexts->Whole())
     {
-        // The thread's own, as the ranking's buffers are.
-        static thread_local std::vector<size_t> t_aCandidates;
-        std::vector<size_t>& aCandidates = t_aCandidates;
         aCandidates.clear();
         pTexts->Candidates(sQuery.c_str(), aCandidates);
         for (size_t n : aCandidates)
             SearchChild(pTexts->Roots()[n]);
-        // A search that named most entries keeps no list that long.
-        if (aCandidates.capacity() > 4096)
-            std::vector<size_t>().swap(aCandidates);
+    }
+    else if (pTexts)
+    {
+        // The copy is being made, from its first piece on: the pieces are
+        // taken from the last, each searched through its copy if made by
+        // then and walked if not, and the matches put back in entry order.
+        const size_t nPieces = pTexts->aPieces.size();
+        const size_t nPieceBlocks = tsFoldedDocument::kPieceBlocks;
+        const std::vector<tcNode*>& aRoots = pTexts->Roots();
+        // Where the matches of each piece taken end, exact and inexact.
+        std::vector<std::pair<size_t, size_t>> aEnds;
+        const std::pair<size_t, size_t> begun(results.m_aExact.size(), results.m_aInexact.size());
+        for (size_t k = nPieces; k-- > 0;)
+        {
+            if (pTexts->PieceDone(k))
+            {
+                aCandidates.clear();
+                pTexts->PieceCandidates(k, sQuery.c_str(), aCandidates);
+                for (size_t n : aCandidates)
+                    SearchChild(aRoots[n]);
+            }
+            else
+                for (size_t n = k * nPieceBlocks; n < aRoots.size() && n < (k + 1) * nPieceBlocks; ++n)
+                    SearchChild(aRoots[n]);
+            aEnds.emplace_back(results.m_aExact.size(), results.m_aInexact.size());
+        }
+        auto InEntryOrder = [&](std::vector<tsSearchMatch>& a, size_t std::pair<size_t, size_t>::*pEnd) {
+            std::vector<tsSearchMatch> aOrdered;
+            aOrdered.reserve(a.size());
+            std::move(a.begin(), a.begin() + begun.*pEnd, std::back_inserter(aOrdered));
+            for (size_t j = aEnds.size(); j-- > 0;)
+                std::move(a.begin() + (j ? aEnds[j - 1] : begun).*pEnd, a.begin() + aEnds[j].*pEnd,
+                          std::back_inserter(aOrdered));
+            a.swap(aOrdered);
+        };
+        InEntryOrder(results.m_aExact, &std::pair<size_t, size_t>::first);
+        InEntryOrder(results.m_aInexact, &std::pair<size_t, size_t>::second);
     }
     else
     {
@@ -1654,6 +1813,9 @@ bool tcVantorServer::RenderSearch(tcDocument* pDoc, const std::wstring& sQuery, 
                 SearchChild(pLang->GetChild(static_cast<int>(i)));
         }
     }
+    // A search that named most entries keeps no list that long.
+    if (aCandidates.capacity() > 4096)
+        std::vector<size_t>().swap(aCandidates);
     const int nMs = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
     tServerLog(L"SEARCH[%d characters]:TOOK:%dms", static_cast<int>(sQuery.size()), nMs);
@@ -1675,6 +1837,8 @@ struct tcVantorServer::tsTextsAhead
     bool bEnd = false;
     // Counts the calls to give up; a copy under way stops when it moves.
     std::atomic<unsigned> nAbandoned{0};
+    // Counts the asks: one ends a wait to try again.
+    std::atomic<unsigned> nAsked{0};
     std::thread thread;
 
     // The copy under way stops and the thread is waited for; no thread
@@ -1721,6 +1885,10 @@ struct tcVantorServer::tsTextsAhead
 tcVantorServer::tcVantorServer() : m_pMutex(new tcMutex), m_pTextsAhead(new tsTextsAhead)
 {
     m_mapAuthSessions.max_load_factor(1.0f);
+    // Room for the replies a full store holds at a few kilobytes each: a
+    // store growing by new queries was made anew under its mutex, which
+    // every search of every thread waited for.
+    m_KeptSearches.map.reserve(kKeptSearchBytes / 1024);
     tsTextsAhead::tsAll& all = tsTextsAhead::All();
     std::lock_guard<std::mutex> guard(all.mutex);
     all.a.push_back(m_pTextsAhead.get());
@@ -1734,7 +1902,7 @@ tcVantorServer::~tcVantorServer()
     all.a.erase(std::remove(all.a.begin(), all.a.end(), m_pTextsAhead.get()), all.a.end());
 }
 
-void tcVantorServer::MakeSearchCopyAhead()
+bool tcVantorServer::MakeSearchCopyAhead()
 {
     // Made before the first thread, so ended at exit before what was made
     // earlier and that thread uses.
@@ -1743,8 +1911,10 @@ void tcVantorServer::MakeSearchCopyAhead()
     {
         std::lock_guard<std::mutex> guard(a.mutex);
         if (a.bEnd)
-            return;
+            return false;
         a.bWanted = true;
+        // Also when it waits to try again after an edit.
+        ++a.nAsked;
         if (!a.bRunning)
         {
             // The thread before has ended, or is just returning.
@@ -1755,6 +1925,7 @@ void tcVantorServer::MakeSearchCopyAhead()
         }
     }
     a.wake.notify_all();
+    return true;
 }
 
 void tcVantorServer::EndSearchCopyAhead() { m_pTextsAhead->End(); }
@@ -1776,6 +1947,15 @@ bool tcVantorServer::RunsSearchCopyAhead()
 void tcVantorServer::TextsAheadLoop()
 {
     tsTextsAhead& a = *m_pTextsAhead;
+    // A request that asked for the copy waits for a try to end: it then
+    // searches the copy or makes one itself.
+    auto Tried = [this] {
+        {
+            std::lock_guard<std::mutex> guard(m_KeptTexts.mutex);
+            ++m_KeptTexts.nAheadTries;
+        }
+        m_KeptTexts.changed.notify_all();
+    };
     std::unique_lock<std::mutex> lock(a.mutex);
     auto tRetry = std::chrono::milliseconds(10);
     for (;;)
@@ -1785,6 +1965,8 @@ void tcVantorServer::TextsAheadLoop()
             // Nothing more to do: the copy is made, or nothing is served.
             a.bWanted = false;
             a.bRunning = false;
+            lock.unlock();
+            Tried();
             return;
         }
         a.bWanted = false;
@@ -1792,14 +1974,16 @@ void tcVantorServer::TextsAheadLoop()
         const unsigned nAt = a.nAbandoned.load();
         lock.unlock();
         bool bAgain = false;
+        bool bGateBusy = false;
         try
         {
-            // Held as a request holds it: a close waits for the copy, and
-            // the copy never waits for the lock while holding the document,
-            // which a close on the GUI thread under a write guard of its own
-            // would wait for in turn.
-            tcServedDocument served;
+            // Held as a request holds it: a close waits for the copy. Neither
+            // the gate nor the lock is waited for: a close on the GUI thread
+            // under a write guard of its own would wait for this in turn, and
+            // a request that waits for this copy holds both.
+            tcServedDocument served(std::try_to_lock);
             tcDocument* pDoc = served.Get();
+            bAgain = bGateBusy = !served.Held();
             if (pDoc && pDoc->GetReadersWriter())
             {
                 tcReadersWriterReadLock read(pDoc->GetReadersWriter(), std::try_to_lock);
@@ -1814,6 +1998,7 @@ void tcVantorServer::TextsAheadLoop()
             // The first search makes the copy then, or says why it could not.
             vkLog(L"Server: the search copy was not made ahead: %ls", tFromUTF8(e.what()).c_str());
         }
+        Tried();
         lock.lock();
         a.bBusy = false;
         if (!bAgain)
@@ -1822,10 +2007,15 @@ void tcVantorServer::TextsAheadLoop()
             continue;
         }
         // An edit goes on: tried again when it may have ended, less often
-        // the longer edits keep coming.
+        // the longer edits keep coming. The gate is held only while a
+        // document is attached or closed, briefly: the copy asked for at
+        // the attach is made as soon as it is over.
         a.bWanted = true;
-        a.wake.wait_for(lock, tRetry, [&] { return a.bEnd; });
-        tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
+        const unsigned nAsked = a.nAsked.load();
+        const auto tWait = bGateBusy ? std::chrono::milliseconds(1) : tRetry;
+        a.wake.wait_for(lock, tWait, [&] { return a.bEnd || a.nAsked.load() != nAsked; });
+        if (!bGateBusy)
+            tRetry = std::min<std::chrono::milliseconds>(tRetry * 2, std::chrono::milliseconds(1000));
     }
 }
 

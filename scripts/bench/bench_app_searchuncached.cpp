@@ -5,15 +5,18 @@
 // 64 keep-alive clients: p50, p99 and replies per second. The baseline,
 // measured in the same run on the same cores, is `grep -ci` of the same
 // words over the document's own XML export (wqdictinfo --xml). The first
-// search after the document was opened (or changed) also makes the
-// server's copy of the entries' texts; its time is printed apart. The grep
-// words go on past 15 (up to 45) until their median holds still; the one
-// client asks in rounds of 50 queries, four or more (up to eight, within
-// 30 s), until the median of the rounds' medians holds still.
+// search right after the open (while the server may still be making its
+// copy of the entries' texts) is timed apart. The grep words go on past 15
+// (up to 45) until their median holds still; the one client asks in rounds
+// of 50 queries, four or more (up to eight, within 30 s), until the median
+// of the rounds' medians holds still. Each program is measured in three to
+// seven rounds, each in a fresh process, until the median of its tails
+// (p99 / mean at 64 clients) holds still; the verdict is on the medians.
 // Target: one client at most 3x grep. Given another build of the program
 // (one of the main line, with the libquarn.so it was built with beside it),
-// the same words are asked of it too, its figures printed against this
-// program's, and the matches each found compared query by query.
+// it is measured in the same rounds, each round of it right after this
+// program's, its figures printed against this program's (medians of the
+// rounds' ratios), and the matches each found compared query by query.
 //
 // Usage: bench_app_searchuncached [cores for the server, default "0-3"]
 //                                 [another build of wqTerm to compare]
@@ -190,7 +193,8 @@ tsLoad Load(unsigned nPort, int nClients, double dSeconds, const std::vector<std
 struct tsFigures
 {
     bool bServed = false;
-    double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0, dLoadMean = 0;
+    double dOneP50 = 0, dOneP99 = 0, dRate = 0, dLoadP50 = 0, dLoadP99 = 0, dLoadMean = 0, dFirstMs = 0;
+    double Tail() const { return dLoadMean > 0 ? dLoadP99 / dLoadMean : 0; }
     size_t nOne = 0, nLoad = 0, nErrors = 0;
     // The matches of each one-client query, in order.
     std::vector<long> aMatches;
@@ -224,7 +228,8 @@ tsFigures Measure(const std::string& sProgram, const std::string& sCores, const 
     {
         const auto t = std::chrono::steady_clock::now();
         const std::string sBody = tGetBody(nPort, SearchURI(aWords[nWord++]), 60L);
-        Out("  first search (this program also makes its copy of the texts): %.1f ms%s\n", tMs(t),
+        f.dFirstMs = tMs(t);
+        Out("  first search (the copy of the texts is made at the open): %.1f ms%s\n", f.dFirstMs,
             sBody.find("num_matches") != std::string::npos ? "" : " (no reply)");
     }
     std::vector<double> aOne;
@@ -382,46 +387,96 @@ int main(int argc, char** argv)
     const char* sClientEnv = std::getenv("QUARN_BENCH_CLIENT_CORES");
     ClientCores(sCores, sClientEnv ? sClientEnv : "");
     Out("grep -ci over the XML export: median %.2f ms (%zu words, %s)\n", dGrep, nGrepped, grep.Said().c_str());
-    const tsFigures mine = Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords);
-    if (!mine.bServed)
-        return 1;
-    Out("  1 client  Search, never repeated: p50 %.2f ms p99 %.2f ms (%zu queries, rounds' %s): %.2fx grep (target "
-        "<= 3x): %s\n",
-        mine.dOneP50, mine.dOneP99, mine.nOne, mine.sOneRounds.c_str(), dGrep > 0 ? mine.dOneP50 / dGrep : 0,
-        qbench::Verdict(dGrep > 0 && mine.dOneP50 / dGrep <= 3));
-
+    // Rounds of this program and, given, the other build one after the
+    // other, so that both meet the same load; each round a fresh process
+    // (empty kept replies, the copy made at its open). At least three
+    // rounds, up to seven, until this program's median tail holds still.
+    const std::string sOther = argc > 2 ? argv[2] : "";
+    std::vector<tsFigures> aMine, aOther;
+    std::vector<double> aTails, aLoads;
+    tsStableMedian tails;
+    for (int nRound = 0; nRound < 7 && !(nRound >= 3 && tails.bStable); ++nRound)
+    {
+        aLoads.push_back(LoadNow());
+        Out("round %d, load %.1f\n", nRound + 1, aLoads.back());
+        aMine.push_back(Measure(sBinDir + "/wqTerm", sCores, sHome, sDoc, aWords, kGrepWords));
+        if (!aMine.back().bServed)
+            return 1;
+        const tsFigures& m = aMine.back();
+        Out("  64 clients %.1f replies/s p50 %.2f ms mean %.2f ms p99 %.2f ms, tail %.2f (%zu replies, %zu errors)\n",
+            m.dRate, m.dLoadP50, m.dLoadMean, m.dLoadP99, m.Tail(), m.nLoad, m.nErrors);
+        if (!sOther.empty())
+        {
+            aOther.push_back(Measure(sOther, sCores, sHome, sDoc, aWords, kGrepWords));
+            if (!aOther.back().bServed)
+                return 1;
+            const tsFigures& o = aOther.back();
+            Out("  64 clients %.1f replies/s p50 %.2f ms mean %.2f ms p99 %.2f ms, tail %.2f (%zu replies, %zu "
+                "errors)\n",
+                o.dRate, o.dLoadP50, o.dLoadMean, o.dLoadP99, o.Tail(), o.nLoad, o.nErrors);
+        }
+        aTails.push_back(m.Tail());
+        tails = tSettledOf(aTails, 0.05);
+    }
+    tCountSettled(tails.bStable);
+    auto MedianOf = [](const std::vector<tsFigures>& a, double (*fGet)(const tsFigures&)) {
+        std::vector<double> v;
+        for (const tsFigures& f : a)
+            v.push_back(fGet(f));
+        return tMedianOf(v);
+    };
+    auto OneP50 = [](const tsFigures& f) { return f.dOneP50; };
+    auto Rate = [](const tsFigures& f) { return f.dRate; };
+    auto Tail = [](const tsFigures& f) { return f.Tail(); };
+    auto First = [](const tsFigures& f) { return f.dFirstMs; };
+    size_t nErrors = 0;
+    for (const tsFigures& f : aMine)
+        nErrors += f.nErrors;
+    const double dOne = MedianOf(aMine, OneP50), dRate = MedianOf(aMine, Rate), dTail = MedianOf(aMine, Tail);
+    Out("%zu rounds, load %.1f-%.1f:\n", aMine.size(), *std::min_element(aLoads.begin(), aLoads.end()),
+        *std::max_element(aLoads.begin(), aLoads.end()));
+    Out("  1 client  Search, never repeated: p50 %.2f ms (median of the rounds; the first round's %s): %.2fx grep "
+        "(target <= 3x): %s\n",
+        dOne, aMine.front().sOneRounds.c_str(), dGrep > 0 ? dOne / dGrep : 0,
+        qbench::Verdict(dGrep > 0 && dOne / dGrep <= 3));
+    Out("  first search after the open: median %.1f ms\n", MedianOf(aMine, First));
     // The tail: how much longer the slowest hundredth of the replies waits
     // than the average one.
-    const double dTail = mine.dLoadMean > 0 ? mine.dLoadP99 / mine.dLoadMean : 0;
-    Out(" 64 clients Search, never repeated: %.1f replies/s p50 %.2f ms mean %.2f ms p99 %.2f ms, tail (p99 / mean) "
-        "%.2f (%zu replies, %zu errors); target >= 50,000/s on 4 cores with a tail <= 2, load %.1f: %s\n",
-        mine.dRate, mine.dLoadP50, mine.dLoadMean, mine.dLoadP99, dTail, mine.nLoad, mine.nErrors, LoadNow(),
-        qbench::Verdict(mine.dRate >= 50000 && dTail <= 2 && mine.nErrors == 0));
-    if (argc > 2)
+    Out(" 64 clients Search, never repeated: %.1f replies/s, tail (p99 / mean) %.2f (medians of the rounds, tails' %s; "
+        "%zu errors); target >= 50,000/s on 4 cores with a tail <= 2: %s\n",
+        dRate, dTail, tails.Said().c_str(), nErrors,
+        qbench::Verdict(dRate >= 50000 && dTail <= 2 && nErrors == 0, tails.bStable));
+    if (!aOther.empty())
     {
-        // Another build of the program (an earlier one), on the same words.
-        const tsFigures other = Measure(argv[2], sCores, sHome, sDoc, aWords, kGrepWords);
-        if (!other.bServed)
-            return 1;
-        Out("%s:\n", argv[2]);
+        Out("%s, in the same rounds:\n", sOther.c_str());
         // Both answer every query the other answered alike.
-        size_t nSame = 0, nFound = 0;
-        const size_t nBoth = std::min(mine.aMatches.size(), other.aMatches.size());
-        for (size_t i = 0; i < nBoth; ++i)
+        size_t nSame = 0, nFound = 0, nBoth = 0;
+        std::vector<double> aRateRatio, aTailRatio;
+        for (size_t r = 0; r < aMine.size() && r < aOther.size(); ++r)
         {
-            nSame += mine.aMatches[i] == other.aMatches[i] ? 1 : 0;
-            nFound += mine.aMatches[i] > 0 ? size_t(mine.aMatches[i]) : 0;
+            const tsFigures& m = aMine[r];
+            const tsFigures& o = aOther[r];
+            const size_t n = std::min(m.aMatches.size(), o.aMatches.size());
+            for (size_t i = 0; i < n; ++i)
+            {
+                nSame += m.aMatches[i] == o.aMatches[i] ? 1 : 0;
+                nFound += m.aMatches[i] > 0 ? size_t(m.aMatches[i]) : 0;
+            }
+            nBoth += n;
+            if (o.dRate > 0)
+                aRateRatio.push_back(m.dRate / o.dRate);
+            if (o.Tail() > 0)
+                aTailRatio.push_back(m.Tail() / o.Tail());
         }
         Out("  the same number of matches for %zu of the %zu queries both asked (%zu matches in all)%s\n", nSame,
             nBoth, nFound, nSame == nBoth ? "" : " -- THE REPLIES DIFFER");
-        Out("  1 client  p50 %.2f ms p99 %.2f ms (%zu queries): %.2fx grep; this program %.1fx faster\n",
-            other.dOneP50, other.dOneP99, other.nOne, dGrep > 0 ? other.dOneP50 / dGrep : 0,
-            mine.dOneP50 > 0 ? other.dOneP50 / mine.dOneP50 : 0);
-        Out(" 64 clients %.1f replies/s p50 %.2f ms mean %.2f ms p99 %.2f ms, tail %.2f (%zu replies, %zu errors); "
-            "this program %.2fx the rate\n",
-            other.dRate, other.dLoadP50, other.dLoadMean, other.dLoadP99,
-            other.dLoadMean > 0 ? other.dLoadP99 / other.dLoadMean : 0, other.nLoad, other.nErrors,
-            other.dRate > 0 ? mine.dRate / other.dRate : 0);
+        const double dOtherOne = MedianOf(aOther, OneP50);
+        Out("  1 client  p50 %.2f ms: %.2fx grep; this program %.2fx its time\n", dOtherOne,
+            dGrep > 0 ? dOtherOne / dGrep : 0, dOtherOne > 0 ? dOne / dOtherOne : 0);
+        Out("  first search after the open: median %.1f ms\n", MedianOf(aOther, First));
+        Out(" 64 clients %.1f replies/s, tail %.2f (medians of the rounds); this program %.2fx the rate and %.2fx the "
+            "tail (medians of the rounds' ratios)\n",
+            MedianOf(aOther, Rate), MedianOf(aOther, Tail), tMedianOf(aRateRatio), tMedianOf(aTailRatio));
     }
     return 0;
 }

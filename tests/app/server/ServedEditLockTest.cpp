@@ -31,9 +31,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -320,19 +323,6 @@ TEST_F(ServedEdits, TheDTDMergeIsOneEditThatAnswersWhileItsMessageWaits)
     EXPECT_NE(tServerEditStamp(tb->pDoc.get()), nStamp);
 }
 
-TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
-{
-    tcVantorServer& server = *tGetServerController().m_apServers.back();
-    EXPECT_EQ(1, Matches("word9917"));
-    EXPECT_TRUE(server.KeepsSearchCopy());
-    tServerDetachDocument(tb->pDoc.get());
-    EXPECT_FALSE(server.KeepsSearchCopy());
-    // Served again: a copy is made afresh.
-    tServerAttachDocument(tb->pDoc.get());
-    EXPECT_EQ(1, Matches("word9917"));
-    EXPECT_TRUE(server.KeepsSearchCopy());
-}
-
 // Pumps with the calls queued for the GUI thread run, as its idle time runs
 // them, until fDone.
 bool PumpQueued(const std::function<bool()>& fDone)
@@ -341,6 +331,84 @@ bool PumpQueued(const std::function<bool()>& fDone)
         tRunMainThreadCalls();
         return fDone();
     });
+}
+
+namespace
+{
+// Holds every piece of the next search copy but the first on the thread
+// that made it, made and not yet handed to searches, until released or a
+// bound passed: the copy is being made meanwhile, its thread holding the
+// document's read lock.
+class tcCopyHold
+{
+public:
+    explicit tcCopyHold(tcVantorServer& server) : m_Server(server)
+    {
+        // Shared with the watch: a copy made on may still call it.
+        std::shared_ptr<tsState> p = m_pState;
+        server.WatchSearchCopyPieces([p](size_t n) {
+            if (n == 0)
+                return;
+            std::unique_lock<std::mutex> lock(p->mutex);
+            ++p->nHeld;
+            if (!p->released.wait_for(lock, std::chrono::milliseconds(qtest::BoundMs(20000)),
+                                      [&] { return p->bRelease; }))
+                p->bBoundPassed = true;
+        });
+    }
+    ~tcCopyHold()
+    {
+        Release();
+        m_Server.WatchSearchCopyPieces(nullptr);
+    }
+    tcCopyHold(const tcCopyHold&) = delete;
+    tcCopyHold& operator=(const tcCopyHold&) = delete;
+    void Release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_pState->mutex);
+            m_pState->bRelease = true;
+        }
+        m_pState->released.notify_all();
+    }
+    // Pieces held so far.
+    size_t Held()
+    {
+        std::lock_guard<std::mutex> guard(m_pState->mutex);
+        return m_pState->nHeld;
+    }
+    bool BoundPassed()
+    {
+        std::lock_guard<std::mutex> guard(m_pState->mutex);
+        return m_pState->bBoundPassed;
+    }
+
+private:
+    struct tsState
+    {
+        std::mutex mutex;
+        std::condition_variable released;
+        size_t nHeld = 0;
+        bool bRelease = false;
+        bool bBoundPassed = false;
+    };
+    tcVantorServer& m_Server;
+    std::shared_ptr<tsState> m_pState = std::make_shared<tsState>();
+};
+}
+
+TEST_F(ServedEdits, ClosingTheServedDocumentDropsItsSearchCopy)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    EXPECT_EQ(1, Matches("word9917"));
+    // A search does not wait for the copy it asked for.
+    EXPECT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    tServerDetachDocument(tb->pDoc.get());
+    EXPECT_FALSE(server.KeepsSearchCopy());
+    // Served again: a copy is made afresh.
+    tServerAttachDocument(tb->pDoc.get());
+    EXPECT_EQ(1, Matches("word9917"));
+    EXPECT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
 }
 
 // The search copy is made when the document is served, before any search;
@@ -373,6 +441,82 @@ TEST_F(ServedEdits, TheSearchCopyIsMadeAtOpenAndSearchesMeanwhileAnswerAsAfter)
         ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead(); }));
         EXPECT_TRUE(server.KeepsSearchCopy());
     }
+}
+
+// A search that comes while the copy is made does not wait for the pieces
+// still being made: it walks their entries and searches the pieces made
+// through the copy, and answers as a search after the copy.
+TEST_F(ServedEdits, ASearchWhileTheCopyIsHalfMadeAnswersWithoutWaitingAsAfter)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    // In the first piece, the last, in all of them and in none.
+    const std::vector<std::string> aQueries = {"mot123", "word9999", "word1", "mot40", "zzz"};
+    std::vector<std::string> aAfter;
+    for (const std::string& s : aQueries)
+        aAfter.push_back(Search(s));
+    // Every piece but the first is held made and not yet handed to searches
+    // until the searches are answered, or a bound passed (they waited).
+    tcCopyHold hold(server);
+    tServerDetachDocument(tb->pDoc.get());
+    tServerAttachDocument(tb->pDoc.get());
+    ASSERT_TRUE(PumpQueued([&] { return hold.Held() > 0; }));
+    EXPECT_FALSE(server.KeepsSearchCopy());
+    for (size_t i = 0; i < aQueries.size(); ++i)
+        EXPECT_EQ(aAfter[i], Search(aQueries[i])) << aQueries[i];
+    EXPECT_FALSE(hold.BoundPassed()) << "the searches waited for the copy";
+    hold.Release();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    EXPECT_EQ(1111, Matches("word1"));
+    EXPECT_EQ(aAfter[1], Search(aQueries[1]));
+}
+
+// A client's edit that comes while the copy is being made waits for it: the
+// copy's thread holds the document's read lock until its last piece is
+// made, so that no entry it reads is changed or freed under it; the next
+// search finds the edit.
+TEST_F(ServedEdits, AClientsEditWhileTheSearchCopyIsMadeWaitsForItAndTheNextSearchFindsIt)
+{
+    tcVantorServer& server = *tGetServerController().m_apServers.back();
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    EnableUsers();
+    const std::string sID = LogOn("Maria", "secret");
+    ASSERT_FALSE(sID.empty());
+    auto Found = [&](const std::string& sQuery) {
+        std::vector<unsigned> aIDs;
+        int n = -1;
+        EXPECT_TRUE(ReadSearch(
+            Body(RPC("Search", "{\"authsessionid\":\"" + sID + "\",\"SearchQuery\":\"" + sQuery + "\"}")), aIDs, n))
+            << sQuery;
+        return aIDs;
+    };
+    ASSERT_TRUE(Found("quokka").empty());
+    tcCopyHold hold(server);
+    tServerDetachDocument(tb->pDoc.get());
+    tServerAttachDocument(tb->pDoc.get());
+    ASSERT_TRUE(PumpQueued([&] { return hold.Held() > 0; }));
+    tcEntry* pEntry = tb->pEnglish->GetEntry(9917);
+    const std::string sEdit =
+        RPC("EditEntry", "{\"authsessionid\":\"" + sID + "\",\"entryid\":\"" + std::to_string(pEntry->GetID()) +
+                             "\",\"fieldlist\":[{\"idNode\":\"" + std::to_string(pEntry->GetChild(0)->GetID()) +
+                             "\",\"AttrName\":\"Term\",\"AttrValue\":\"quokka\"}]}");
+    auto edit = std::async(std::launch::async, [&] { return Body(sEdit); });
+    // Queued for the write lock, the edit keeps new readers out: it waits
+    // for the copy, which is held.
+    tcReadersWriter* pRW = tb->pDoc->GetReadersWriter();
+    ASSERT_TRUE(qtest::PumpUntil([&] {
+        tcReadersWriterReadLock read(pRW, std::try_to_lock);
+        return !read.Held();
+    })) << "the edit did not wait for the copy";
+    EXPECT_EQ(std::future_status::timeout, edit.wait_for(std::chrono::seconds(0)));
+    EXPECT_FALSE(server.KeepsSearchCopy());
+    hold.Release();
+    const std::string sReply = edit.get();
+    EXPECT_NE(std::string::npos, sReply.find("\"succeeded\":\"y\"")) << sReply;
+    ASSERT_TRUE(PumpQueued([&] { return !server.MakesSearchCopyAhead() && server.KeepsSearchCopy(); }));
+    EXPECT_FALSE(hold.BoundPassed());
+    EXPECT_EQ(std::vector<unsigned>{pEntry->GetID()}, Found("quokka"));
+    EXPECT_EQ(1111u, Found("word1").size());
 }
 
 // A close or an edit of the GUI while the copy is made does not wait for it

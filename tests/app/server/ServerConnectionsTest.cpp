@@ -354,7 +354,10 @@ TEST_F(ServerConnections, NearLimitLinesWithoutASessionLeaveTheMemoryBounded)
             });
         for (auto& t : aThreads)
             t.join();
-        const uint64_t nGrowth = qtest::PeakResidentBytes() - nBefore;
+        // Memory taken just after the reset and handed back since may leave
+        // the peak below the first reading: that is no growth, not a wrap.
+        const uint64_t nAfter = qtest::PeakResidentBytes();
+        const uint64_t nGrowth = nAfter > nBefore ? nAfter - nBefore : 0;
 #ifdef QUARN_SANITIZED
         const uint64_t nBound = 500u << 20;
 #else

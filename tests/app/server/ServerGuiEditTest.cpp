@@ -322,6 +322,15 @@ protected:
         const size_t n = s.find("\"authsessionid\":\"");
         return n == std::string::npos ? std::string() : s.substr(n + 17, 32);
     }
+    // An entry added to the French section once the server runs: under the
+    // write lock, as every edit of the served document is made, since the
+    // server's own threads read it meanwhile (the search copy is made from
+    // the start).
+    tcEntry* AddServedEntry(const std::wstring& sLemma, const std::wstring& sTerm)
+    {
+        tcReadersWriterWriteLock lock(tb->pDoc->GetReadersWriter());
+        return tb->AddEntry(tb->pFrench, sLemma, {}, {sTerm});
+    }
     // Runs the call as a posted event, then the program's idle turn.
     void OnGuiThread(std::function<void()> f)
     {
@@ -461,7 +470,7 @@ TEST_F(ServedSectionEdits, HammeringClientsSeeEveryGuiEditWholeOrNotAtAll)
 // edit, whose lock the GUI holds already, waits for nobody.
 TEST_F(ServedSectionEdits, AWriteWaitsWhileTheGuiRendersTheServedDocument)
 {
-    tcEntry* pEntry = tb->AddEntry(tb->pFrench, L"render", {}, {L"base"});
+    tcEntry* pEntry = AddServedEntry(L"render", L"base");
     const std::string sID = LogOn();
     ASSERT_FALSE(sID.empty());
     // The document has no file: the save each write asks for is the test's.
@@ -559,7 +568,7 @@ TEST_F(ServedSectionEdits, SixtyFourClientsReadAndWriteWhileTheGuiEditsAndTheSav
     // does not edit; the GUI edits the first section meanwhile.
     std::vector<unsigned> aWriteIDs;
     for (int k = 0; k < kClients; ++k)
-        aWriteIDs.push_back(tb->AddEntry(tb->pFrench, L"f" + std::to_wstring(k), {}, {L"base" + std::to_wstring(k)})->GetID());
+        aWriteIDs.push_back(AddServedEntry(L"f" + std::to_wstring(k), L"base" + std::to_wstring(k))->GetID());
     // Read: entries that nobody edits.
     std::vector<unsigned> aReadIDs;
     for (int i = 0; aReadIDs.size() < 20; ++i)
