@@ -112,6 +112,24 @@ inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 4), _mm_unpackhi_epi16(v, vZero));
     return true;
 }
+// The same for four units, which reads and writes nothing beyond them.
+inline bool WidenFour(const unsigned char* p, wchar_t* pOut)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i vHigh = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(vHigh, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_unpacklo_epi16(v, _mm_setzero_si128()));
+    return true;
+}
+// Texts of four to seven units, most headwords, labels and notes: two runs
+// of four, overlapping, unless a surrogate is among them (then false; what
+// was written is written again unit by unit).
+inline bool WidenShort(const unsigned char* p, size_t nUnits, wchar_t* pOut)
+{
+    return nUnits >= 4 && nUnits < nWidenBlock && WidenFour(p, pOut) &&
+           WidenFour(p + 2 * (nUnits - 4), pOut + (nUnits - 4));
+}
 #else
 constexpr size_t nWidenBlock = 16;
 inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
@@ -125,6 +143,7 @@ inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
         pOut[k] = static_cast<wchar_t>(UnitAt(p, k));
     return true;
 }
+inline bool WidenShort(const unsigned char*, size_t, wchar_t*) { return false; }
 #endif
 
 // Decodes nUnits UTF-16LE units at p into pOut (room for nUnits), joining
@@ -132,6 +151,8 @@ inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
 // without a surrogate (nearly all text) are widened a block at a time.
 size_t DecodeUTF16(const unsigned char* p, size_t nUnits, wchar_t* pOut)
 {
+    if (WidenShort(p, nUnits, pOut))
+        return nUnits;
     size_t nOut = 0;
     size_t i = 0;
     while (i < nUnits)
@@ -1047,6 +1068,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
             ReleaseReadInput(false);
         }
     }
+    // Most nodes hold a few children: their list needs no header.
+    pNode->FitChildList();
     return 0;
 }
 

@@ -912,18 +912,19 @@ TEST(KelvoniFile, MissingSortPluginIsKeptAndTheDefaultStandsInOnlyWhenNoneIsFoun
 
 TEST(KelvoniFile, TextsOfEveryLengthAndSurrogatePlaceComeBackUnchanged)
 {
-    // Lengths around the runs the reader widens at once (8 or 16 units) and
-    // the short texts it widens whole, with a character beyond the BMP (two
+    // Lengths around the runs the reader widens at once (4, 8 or 16 units)
+    // and the short texts it widens whole, with a character beyond the BMP (two
     // units) at each place of interest and lone surrogates, which stay
     // single units.
     std::vector<std::wstring> aTexts;
-    for (size_t n : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u})
+    for (size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u})
     {
         std::wstring s;
         for (size_t i = 0; i < n; ++i)
             s += static_cast<wchar_t>(i % 2 ? L'\u00e9' : L'a' + i % 26);
         aTexts.push_back(s);
-        for (size_t nAt : {size_t(0), size_t(5), size_t(6), size_t(14), size_t(15), size_t(16), n ? n - 1 : 0})
+        for (size_t nAt : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4), size_t(5), size_t(6), size_t(14),
+                           size_t(15), size_t(16), n ? n - 1 : 0})
             if (nAt <= n)
                 aTexts.push_back(s.substr(0, nAt) + L"\U0001F600" + s.substr(nAt));
         aTexts.push_back(s + wchar_t(0xD83D));
