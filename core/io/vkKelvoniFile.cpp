@@ -964,7 +964,12 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
     }
     if (CheckTruncated())
         return 0;
+    return LoadChildren(pNode, nDepth, nClass);
+}
 
+int tcKelvoniFile::LoadChildren(tcNode* pNode, int nDepth, int nClass)
+{
+    const int v = m_nFileVersion;
     const int nCount = Load_Int();
     if (nCount == 0 || CheckTruncated())
         return 0;
@@ -982,10 +987,25 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
     }
     if (m_pMatchScan && nDepth == 1 && pNode->IsClass(NODE_SECTION))
         return m_pMatchScan->ScanSection(*this, pNode, nCount) ? 0 : -1;
-    pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
     // The sections under the root hold the entries that references name.
     const bool bCollectEntries = m_bCollectRefs && nDepth == 1 && pNode->IsClass(NODE_SECTION);
+    // Most nodes hold a few children: unless someone watches them come in,
+    // they go into a list fitted to them, without the list's header. A read
+    // that stops short leaves no empty places behind.
+    struct tsFittedList
+    {
+        tcNode* pNode = nullptr;
+        ~tsFittedList()
+        {
+            if (pNode)
+                pNode->DropEmptyPlacesAtEnd();
+        }
+    } fitted;
+    if (!m_bInsertsUnseen || bSection || bCollectEntries)
+        pNode->ReserveSpaceForChildren(nCount);
+    else if (pNode->ReserveFittedChildren(nCount))
+        fitted.pNode = pNode;
     if (bCollectEntries)
         m_apLoadedEntries.reserve(m_apLoadedEntries.size() + static_cast<size_t>(nCount));
     if (bSection)
@@ -1049,7 +1069,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
                 pChild->SetID(static_cast<unsigned>(Load_Int()));
                 m_nPos = nAt;
             }
-            pNode->AddChildLastUnseen(pChild);
+            if (!fitted.pNode || !pNode->FillFittedPlace(static_cast<unsigned>(i), pChild))
+                pNode->AddChildLastUnseen(pChild);
         }
         else
             pNode->AddChildLast(pChild);
@@ -1058,7 +1079,24 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
         if (m_bCollectRefs && nKnownClass == NODE_REFERENCES)
             m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
-        int nResult = LoadNode(pChild, nDepth + 1, nKnownClass);
+        int nResult = 0;
+        if (nKnownClass == NODE_TEXTNODE)
+        {
+            // Half the records of a document: a text and no children, read
+            // here as LoadNode would read them.
+            Load_String_TextNode(static_cast<tcText*>(pChild));
+            if (!CheckTruncated())
+            {
+                const uint64_t nAt = m_nPos;
+                if (Load_Int() != 0 || m_nPos > m_nInputSize)
+                {
+                    m_nPos = nAt;
+                    nResult = LoadChildren(pChild, nDepth + 1, nKnownClass);
+                }
+            }
+        }
+        else
+            nResult = LoadNode(pChild, nDepth + 1, nKnownClass);
         if (nResult < 0)
             return nResult;
         if (bSection && !m_bTruncated)
@@ -1068,8 +1106,6 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
             ReleaseReadInput(false);
         }
     }
-    // Most nodes hold a few children: their list needs no header.
-    pNode->FitChildList();
     return 0;
 }
 

@@ -137,6 +137,39 @@ void tcNode::UnfitChildList()
         GrowChildList(GetNumChildren(), true);
 }
 
+bool tcNode::ReserveFittedChildren(int nCount)
+{
+    if (m_pChildren || nCount < 2 || static_cast<unsigned int>(nCount) > nFittedMost)
+    {
+        ReserveSpaceForChildren(nCount);
+        return false;
+    }
+    tcNode** ap = static_cast<tcNode**>(tNodeStoreAlloc(static_cast<size_t>(nCount) * sizeof(tcNode*)));
+    for (int i = 0; i < nCount; ++i)
+        ap[i] = nullptr;
+    m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(ap) | static_cast<uintptr_t>(nCount));
+    return true;
+}
+
+void tcNode::DropEmptyPlaces()
+{
+    const size_t uCount = GetNumChildren();
+    size_t uKept = uCount;
+    while (uKept > 0 && !ChildData()[uKept - 1])
+        --uKept;
+    if (uKept == uCount)
+        return;
+    if (uKept == 0)
+    {
+        ClearChildList(true);
+        return;
+    }
+    UnfitChildList();
+    if (HasChildBlock())
+        ChildBlock()->uCount = static_cast<uint32_t>(uKept);
+    ChildListChanged();
+}
+
 void tcNode::FitChildList()
 {
     if (!HasChildBlock())

@@ -198,10 +198,34 @@ public:
     tcNodeChildren GetChildren() const { return tcNodeChildren(this); }
     void ReserveSpaceForChildren(int nCount);
     // Gives a list of 2 to 7 children the exact room they take, without the
-    // list's header: for a reader, once a node's children are all in (most
-    // nodes of a loaded document have a few). A later change of the list
-    // gives it a header again.
+    // list's header (most nodes of a loaded document have a few children).
+    // A later change of the list gives it a header again.
     void FitChildList();
+    // For a reader that knows how many children follow: a node without
+    // children gets a fitted list of nCount (2 to 7) empty places, which it
+    // fills in order with SetChildAt (true); otherwise the room is reserved
+    // as ReserveSpaceForChildren does (false).
+    bool ReserveFittedChildren(int nCount);
+    // Puts a fresh child (no parent) into the empty place uPos of such a
+    // list, without the event; false (nothing done) otherwise.
+    bool FillFittedPlace(unsigned int uPos, tcNode* pChild)
+    {
+        if (!HasFittedList() || uPos >= GetNumChildren() || !pChild || pChild->m_pParent || pChild == this ||
+            FittedPlaces()[uPos])
+            return false;
+        FittedPlaces()[uPos] = pChild;
+        pChild->m_pParent = this;
+        ChildListChanged();
+        return true;
+    }
+    // Drops the empty places at the end of the list: for such a reader that
+    // stopped short.
+    void DropEmptyPlacesAtEnd()
+    {
+        const unsigned int n = GetNumChildren();
+        if (n > 0 && !ChildData()[n - 1])
+            DropEmptyPlaces();
+    }
     tcElement* GetElement() const
     {
         if (m_uValueWord & nBareElementBit)
@@ -558,6 +582,8 @@ private:
     tcNode** ChildPlaces() { return const_cast<tcNode**>(ChildData()); }
     // Gives a fitted list its header again (room for its children exactly).
     void UnfitChildList();
+    // DropEmptyPlacesAtEnd when the last place is empty.
+    void DropEmptyPlaces();
     // A block with room for at least uNeeded children (exactly that many
     // with bExact, else with room to grow), the children moved over.
     void GrowChildList(size_t uNeeded, bool bExact);
