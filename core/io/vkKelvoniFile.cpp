@@ -1084,7 +1084,8 @@ int tcKelvoniFile::LoadChildren(tcNode* pNode, int nDepth, int nClass)
         {
             // Half the records of a document: a text and no children, read
             // here as LoadNode would read them.
-            Load_String_TextNode(static_cast<tcText*>(pChild));
+            tcText* pText = static_cast<tcText*>(pChild);
+            Load_CountedUTF16Into([pText](unsigned n) { return pText->AllocTextSpace(n); });
             if (!CheckTruncated())
             {
                 const uint64_t nAt = m_nPos;
