@@ -203,8 +203,8 @@ public:
     void FitChildList();
     // For a reader that knows how many children follow: a node without
     // children gets a fitted list of nCount (2 to 7) empty places, which it
-    // fills in order with SetChildAt (true); otherwise the room is reserved
-    // as ReserveSpaceForChildren does (false).
+    // fills in order with FillFittedPlace (true); otherwise the room is
+    // reserved as ReserveSpaceForChildren does (false).
     bool ReserveFittedChildren(int nCount);
     // Puts a fresh child (no parent) into the empty place uPos of such a
     // list, without the event; false (nothing done) otherwise.
@@ -557,7 +557,8 @@ private:
     //           offset 0   4  number of children
     //           offset 4   4  places (at least the number of children)
     //           offset 8      one pointer a place
-    //   2..7  a fitted list (see FitChildList): that many places, no header
+    //   2..7  a fitted list (see ReserveFittedChildren): that many places,
+    //         no header
     // A list of one child is the child itself (no mark), which spares the
     // block for the many nodes that hold a single text.
     struct tsChildBlock
