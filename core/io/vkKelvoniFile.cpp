@@ -112,6 +112,24 @@ inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut + 4), _mm_unpackhi_epi16(v, vZero));
     return true;
 }
+// The same for four units, which reads and writes nothing beyond them.
+inline bool WidenFour(const unsigned char* p, wchar_t* pOut)
+{
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i vHigh = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(vHigh, _mm_set1_epi16(static_cast<short>(0xD800)))) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pOut), _mm_unpacklo_epi16(v, _mm_setzero_si128()));
+    return true;
+}
+// Texts of four to seven units, most headwords, labels and notes: two runs
+// of four, overlapping, unless a surrogate is among them (then false; what
+// was written is written again unit by unit).
+inline bool WidenShort(const unsigned char* p, size_t nUnits, wchar_t* pOut)
+{
+    return nUnits >= 4 && nUnits < nWidenBlock && WidenFour(p, pOut) &&
+           WidenFour(p + 2 * (nUnits - 4), pOut + (nUnits - 4));
+}
 #else
 constexpr size_t nWidenBlock = 16;
 inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
@@ -125,6 +143,7 @@ inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
         pOut[k] = static_cast<wchar_t>(UnitAt(p, k));
     return true;
 }
+inline bool WidenShort(const unsigned char*, size_t, wchar_t*) { return false; }
 #endif
 
 // Decodes nUnits UTF-16LE units at p into pOut (room for nUnits), joining
@@ -132,6 +151,8 @@ inline bool WidenBlock(const unsigned char* p, wchar_t* pOut)
 // without a surrogate (nearly all text) are widened a block at a time.
 size_t DecodeUTF16(const unsigned char* p, size_t nUnits, wchar_t* pOut)
 {
+    if (WidenShort(p, nUnits, pOut))
+        return nUnits;
     size_t nOut = 0;
     size_t i = 0;
     while (i < nUnits)
@@ -943,7 +964,12 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
     }
     if (CheckTruncated())
         return 0;
+    return LoadChildren(pNode, nDepth, nClass);
+}
 
+int tcKelvoniFile::LoadChildren(tcNode* pNode, int nDepth, int nClass)
+{
+    const int v = m_nFileVersion;
     const int nCount = Load_Int();
     if (nCount == 0 || CheckTruncated())
         return 0;
@@ -961,10 +987,25 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
     }
     if (m_pMatchScan && nDepth == 1 && pNode->IsClass(NODE_SECTION))
         return m_pMatchScan->ScanSection(*this, pNode, nCount) ? 0 : -1;
-    pNode->ReserveSpaceForChildren(nCount);
     const bool bSection = pNode->GetElementTypeID() == 2 && v >= 47;
     // The sections under the root hold the entries that references name.
     const bool bCollectEntries = m_bCollectRefs && nDepth == 1 && pNode->IsClass(NODE_SECTION);
+    // Most nodes hold a few children: unless someone watches them come in,
+    // they go into a list fitted to them, without the list's header. A read
+    // that stops short leaves no empty places behind.
+    struct tsFittedList
+    {
+        tcNode* pNode = nullptr;
+        ~tsFittedList()
+        {
+            if (pNode)
+                pNode->DropEmptyPlacesAtEnd();
+        }
+    } fitted;
+    if (!m_bInsertsUnseen || bSection || bCollectEntries)
+        pNode->ReserveSpaceForChildren(nCount);
+    else if (pNode->ReserveFittedChildren(nCount))
+        fitted.pNode = pNode;
     if (bCollectEntries)
         m_apLoadedEntries.reserve(m_apLoadedEntries.size() + static_cast<size_t>(nCount));
     if (bSection)
@@ -1028,7 +1069,8 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
                 pChild->SetID(static_cast<unsigned>(Load_Int()));
                 m_nPos = nAt;
             }
-            pNode->AddChildLastUnseen(pChild);
+            if (!fitted.pNode || !pNode->FillFittedPlace(static_cast<unsigned>(i), pChild))
+                pNode->AddChildLastUnseen(pChild);
         }
         else
             pNode->AddChildLast(pChild);
@@ -1037,7 +1079,25 @@ int tcKelvoniFile::LoadNode(tcNode* pNode, int nDepth, int nClass)
         if (m_bCollectRefs && nKnownClass == NODE_REFERENCES)
             m_apLoadedRefs.push_back(static_cast<tcReferences*>(pChild));
         const uint64_t nRecordPos = m_nPos;
-        int nResult = LoadNode(pChild, nDepth + 1, nKnownClass);
+        int nResult = 0;
+        if (nKnownClass == NODE_TEXTNODE)
+        {
+            // Half the records of a document: a text and no children, read
+            // here as LoadNode would read them.
+            tcText* pText = static_cast<tcText*>(pChild);
+            Load_CountedUTF16Into([pText](unsigned n) { return pText->AllocTextSpace(n); });
+            if (!CheckTruncated())
+            {
+                const uint64_t nAt = m_nPos;
+                if (Load_Int() != 0 || m_nPos > m_nInputSize)
+                {
+                    m_nPos = nAt;
+                    nResult = LoadChildren(pChild, nDepth + 1, nKnownClass);
+                }
+            }
+        }
+        else
+            nResult = LoadNode(pChild, nDepth + 1, nKnownClass);
         if (nResult < 0)
             return nResult;
         if (bSection && !m_bTruncated)

@@ -166,6 +166,8 @@ private:
     int Load2();
     // nClass: the node's class when the caller knows it, else -1.
     int LoadNode(tcNode* pNode, int nDepth, int nClass = -1);
+    // The part of LoadNode after the node's own record: its children.
+    int LoadChildren(tcNode* pNode, int nDepth, int nClass);
     int Load_NodeAttributes(tcNode* pNode);
     void LoadSortMethods();
     void LoadBlocks();

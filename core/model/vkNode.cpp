@@ -104,6 +104,8 @@ void tcNode::operator delete(void* p)
 void tcNode::GrowChildList(size_t uNeeded, bool bExact)
 {
     const size_t uCount = GetNumChildren();
+    // Never less room than the children take.
+    uNeeded = std::max(uNeeded, uCount);
     const size_t uRoom = HasChildBlock() ? ChildBlock()->uRoom : uCount;
     if (HasChildBlock() && uRoom >= uNeeded)
         return;
@@ -124,7 +126,64 @@ void tcNode::GrowChildList(size_t uNeeded, bool bExact)
         std::memcpy(pNew->Places(), ChildData(), uCount * sizeof(tcNode*));
     if (HasChildBlock())
         tNodeStoreRecycle(ChildBlock(), sizeof(tsChildBlock) + uRoom * sizeof(tcNode*));
+    else if (HasFittedList())
+        tNodeStoreRecycle(FittedPlaces(), uCount * sizeof(tcNode*));
     m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(pNew) | 1);
+}
+
+void tcNode::UnfitChildList()
+{
+    if (HasFittedList())
+        GrowChildList(GetNumChildren(), true);
+}
+
+bool tcNode::ReserveFittedChildren(int nCount)
+{
+    if (m_pChildren || nCount < 2 || static_cast<unsigned int>(nCount) > nFittedMost)
+    {
+        ReserveSpaceForChildren(nCount);
+        return false;
+    }
+    tcNode** ap = static_cast<tcNode**>(tNodeStoreAlloc(static_cast<size_t>(nCount) * sizeof(tcNode*)));
+    for (int i = 0; i < nCount; ++i)
+        ap[i] = nullptr;
+    m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(ap) | static_cast<uintptr_t>(nCount));
+    return true;
+}
+
+void tcNode::DropEmptyPlaces()
+{
+    const size_t uCount = GetNumChildren();
+    size_t uKept = uCount;
+    while (uKept > 0 && !ChildData()[uKept - 1])
+        --uKept;
+    if (uKept == uCount)
+        return;
+    if (uKept == 0)
+    {
+        ClearChildList(true);
+        return;
+    }
+    UnfitChildList();
+    if (HasChildBlock())
+        ChildBlock()->uCount = static_cast<uint32_t>(uKept);
+    ChildListChanged();
+}
+
+void tcNode::FitChildList()
+{
+    if (!HasChildBlock())
+        return;
+    tsChildBlock* pBlock = ChildBlock();
+    const uint32_t uCount = pBlock->uCount;
+    if (uCount < 2 || uCount > nFittedMost)
+        return;
+    tcNode** ap = static_cast<tcNode**>(tNodeStoreAlloc(uCount * sizeof(tcNode*)));
+    std::memcpy(ap, pBlock->Places(), uCount * sizeof(tcNode*));
+    // The next node of a reader reserves a block of the same size: it gets
+    // this one.
+    tNodeStoreRecycle(pBlock, sizeof(tsChildBlock) + pBlock->uRoom * sizeof(tcNode*));
+    m_pChildren = reinterpret_cast<tcNode*>(reinterpret_cast<uintptr_t>(ap) | uCount);
 }
 
 void tcNode::InsertPlaces(size_t uPos, tcNode* const* apChildren, size_t n)
@@ -147,6 +206,7 @@ void tcNode::InsertPlaces(size_t uPos, tcNode* const* apChildren, size_t n)
 
 void tcNode::ErasePlace(size_t uPos)
 {
+    UnfitChildList();
     if (!HasChildBlock())
     {
         m_pChildren = nullptr;
@@ -172,7 +232,12 @@ void tcNode::ResizeChildList(size_t n)
 
 void tcNode::ClearChildList(bool bFree)
 {
-    if (!HasChildBlock())
+    if (HasFittedList())
+    {
+        tNodeStoreFree(FittedPlaces());
+        m_pChildren = nullptr;
+    }
+    else if (!HasChildBlock())
         m_pChildren = nullptr;
     else if (bFree)
     {
@@ -364,12 +429,14 @@ bool tcNode::SetElementLike(const tcNode& model)
 void tcNode::DeleteAllChildren()
 {
     // The list is taken out first, so that handlers see no children.
-    tcNode* const pOnly = HasChildBlock() ? nullptr : m_pChildren;
-    tsChildBlock* const pBlock = HasChildBlock() ? ChildBlock() : nullptr;
+    const bool bInNode = (ChildWord() & nChildTagMask) == 0;
+    tcNode* const pOnly = bInNode ? m_pChildren : nullptr;
+    void* const pPiece = HasChildBlock() ? static_cast<void*>(ChildBlock())
+                                         : HasFittedList() ? static_cast<void*>(FittedPlaces()) : nullptr;
+    tcNode* const* ap = bInNode ? &pOnly : ChildData();
+    const size_t n = GetNumChildren();
     m_pChildren = nullptr;
     ChildListChanged();
-    tcNode* const* ap = pBlock ? pBlock->Places() : &pOnly;
-    const size_t n = pBlock ? pBlock->uCount : (pOnly ? 1 : 0);
     for (size_t i = 0; i < n; ++i)
     {
         tcNode* pChild = ap[i];
@@ -378,7 +445,7 @@ void tcNode::DeleteAllChildren()
         pChild->m_pParent = nullptr;
         delete pChild;
     }
-    tNodeStoreFree(pBlock);
+    tNodeStoreFree(pPiece);
 }
 
 // --- Children -------------------------------------------------------------
@@ -1007,6 +1074,7 @@ void tcNode::RearrangeChildren(const std::vector<tcNode*>& aNodes, const std::ve
     }
 
     {
+        UnfitChildList();
         tcNode** ap = ChildPlaces();
         const size_t n = GetNumChildren();
         const size_t uKept = static_cast<size_t>(

@@ -189,12 +189,43 @@ public:
     tcNode* GetParent() const { return m_pParent; }
     unsigned int GetNumChildren() const
     {
-        return HasChildBlock() ? ChildBlock()->uCount : (m_pChildren ? 1u : 0u);
+        const uintptr_t u = ChildWord();
+        const unsigned int nTag = static_cast<unsigned int>(u & nChildTagMask);
+        return nTag == 1 ? ChildBlock()->uCount : nTag ? nTag : (u ? 1u : 0u);
     }
     // Null (with a log line) for a position out of range.
     tcNode* GetChild(int nIndex) const;
     tcNodeChildren GetChildren() const { return tcNodeChildren(this); }
     void ReserveSpaceForChildren(int nCount);
+    // Gives a list of 2 to 7 children the exact room they take, without the
+    // list's header (most nodes of a loaded document have a few children).
+    // A later change of the list gives it a header again.
+    void FitChildList();
+    // For a reader that knows how many children follow: a node without
+    // children gets a fitted list of nCount (2 to 7) empty places, which it
+    // fills in order with FillFittedPlace (true); otherwise the room is
+    // reserved as ReserveSpaceForChildren does (false).
+    bool ReserveFittedChildren(int nCount);
+    // Puts a fresh child (no parent) into the empty place uPos of such a
+    // list, without the event; false (nothing done) otherwise.
+    bool FillFittedPlace(unsigned int uPos, tcNode* pChild)
+    {
+        if (!HasFittedList() || uPos >= GetNumChildren() || !pChild || pChild->m_pParent || pChild == this ||
+            FittedPlaces()[uPos])
+            return false;
+        FittedPlaces()[uPos] = pChild;
+        pChild->m_pParent = this;
+        ChildListChanged();
+        return true;
+    }
+    // Drops the empty places at the end of the list: for such a reader that
+    // stopped short.
+    void DropEmptyPlacesAtEnd()
+    {
+        const unsigned int n = GetNumChildren();
+        if (n > 0 && !ChildData()[n - 1])
+            DropEmptyPlaces();
+    }
     tcElement* GetElement() const
     {
         if (m_uValueWord & nBareElementBit)
@@ -520,25 +551,40 @@ private:
     // RebuildValues does.
     void ReplaceValueBlock(tcElement* pElement, unsigned int uCount, int nInsertAt, int nEraseAt);
 
-    // A list of more than one child, in node storage:
-    //   offset 0   4  number of children
-    //   offset 4   4  places (at least the number of children)
-    //   offset 8      one pointer a place
-    // A list of one child is the child itself, which spares the block for
-    // the many nodes that hold a single text.
+    // A list of more than one child, in node storage, marked in the low bits
+    // of m_pChildren (pieces are aligned to 8):
+    //   1     a block with a header:
+    //           offset 0   4  number of children
+    //           offset 4   4  places (at least the number of children)
+    //           offset 8      one pointer a place
+    //   2..7  a fitted list (see ReserveFittedChildren): that many places,
+    //         no header
+    // A list of one child is the child itself (no mark), which spares the
+    // block for the many nodes that hold a single text.
     struct tsChildBlock
     {
         uint32_t uCount;
         uint32_t uRoom;
         tcNode** Places() { return reinterpret_cast<tcNode**>(this + 1); }
     };
-    bool HasChildBlock() const { return (reinterpret_cast<uintptr_t>(m_pChildren) & 1) != 0; }
-    tsChildBlock* ChildBlock() const
+    static constexpr uintptr_t nChildTagMask = 7;
+    static constexpr unsigned int nFittedMost = 7;
+    uintptr_t ChildWord() const { return reinterpret_cast<uintptr_t>(m_pChildren); }
+    bool HasChildBlock() const { return (ChildWord() & nChildTagMask) == 1; }
+    bool HasFittedList() const { return (ChildWord() & nChildTagMask) > 1; }
+    tsChildBlock* ChildBlock() const { return reinterpret_cast<tsChildBlock*>(ChildWord() & ~uintptr_t(1)); }
+    tcNode** FittedPlaces() const { return reinterpret_cast<tcNode**>(ChildWord() & ~nChildTagMask); }
+    tcNode* const* ChildData() const
     {
-        return reinterpret_cast<tsChildBlock*>(reinterpret_cast<uintptr_t>(m_pChildren) & ~uintptr_t(1));
+        const uintptr_t u = ChildWord();
+        return (u & nChildTagMask) == 0 ? &m_pChildren : (u & nChildTagMask) == 1 ? ChildBlock()->Places()
+                                                                                   : FittedPlaces();
     }
-    tcNode* const* ChildData() const { return HasChildBlock() ? ChildBlock()->Places() : &m_pChildren; }
-    tcNode** ChildPlaces() { return HasChildBlock() ? ChildBlock()->Places() : &m_pChildren; }
+    tcNode** ChildPlaces() { return const_cast<tcNode**>(ChildData()); }
+    // Gives a fitted list its header again (room for its children exactly).
+    void UnfitChildList();
+    // DropEmptyPlacesAtEnd when the last place is empty.
+    void DropEmptyPlaces();
     // A block with room for at least uNeeded children (exactly that many
     // with bExact, else with room to grow), the children moved over.
     void GrowChildList(size_t uNeeded, bool bExact);

@@ -471,13 +471,6 @@ void tNodeStoreRecycle(void* p, size_t nBytes)
     tNodeStoreFree(p);
 }
 
-wchar_t* tNewStoredText(unsigned int n)
-{
-    wchar_t* p = static_cast<wchar_t*>(tNodeStoreAlloc((static_cast<size_t>(n) + 1) * sizeof(wchar_t)));
-    p[n] = 0;
-    return p;
-}
-
 void tNodeStoreSettle()
 {
     SettleFresh();

@@ -144,8 +144,13 @@ void tNodeStoreFree(void* p);
 void tNodeStoreRecycle(void* p, size_t nBytes);
 
 // A text buffer of n characters plus the terminator, which is set; freed
-// with tNodeStoreFree.
-wchar_t* tNewStoredText(unsigned int n);
+// with tNodeStoreFree. Inline: a load asks for one for every text.
+inline wchar_t* tNewStoredText(unsigned int n)
+{
+    wchar_t* p = static_cast<wchar_t*>(tNodeStoreAlloc((static_cast<size_t>(n) + 1) * sizeof(wchar_t)));
+    p[n] = 0;
+    return p;
+}
 // Asks the processor for nLines cache lines from p ahead of their use. Walks
 // over large trees are bound by memory latency, and a node, its values and
 // texts mostly lie together in the order they were made; a wrong guess

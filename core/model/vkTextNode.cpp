@@ -143,9 +143,12 @@ wchar_t* tcText::SetTextWithLen(const wchar_t* sText, unsigned int uLen)
 wchar_t* tcText::AllocTextSpace(unsigned int uCount)
 {
     // One more character, terminated, so that a reader that fills less
-    // never leaves an unterminated text behind.
+    // never leaves an unterminated text behind. ReplaceText without its
+    // call: a load comes here for every text node.
     wchar_t* p = tNewStoredText(uCount);
-    ReplaceText(p);
+    if (wchar_t* pOld = GetNodeText())
+        tNodeStoreFree(pOld);
+    SetNodeText(p);
     return p;
 }
 

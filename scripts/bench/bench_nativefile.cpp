@@ -96,29 +96,31 @@ size_t PlainRead(const std::string& sPath, std::vector<char>& aBuffer)
     return nBytes;
 }
 
-// The whole file read into fresh memory, mapped for this read and given
-// back after it; the bytes read.
-size_t FreshRead(const std::string& sPath)
+// The time of the whole file read into fresh memory, mapped for this read;
+// -1 when it failed. The memory is given back after the time is taken, as
+// the load's time does not include giving back the document.
+double FreshReadMs(const std::string& sPath)
 {
+    const auto t0 = std::chrono::steady_clock::now();
     const int fd = ::open(sPath.c_str(), O_RDONLY);
     struct stat st{};
     if (fd < 0 || fstat(fd, &st) != 0 || st.st_size <= 0)
     {
         if (fd >= 0)
             ::close(fd);
-        return 0;
+        return -1;
     }
     const size_t nSize = size_t(st.st_size);
     void* p = mmap(nullptr, nSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     size_t nBytes = 0;
     if (p != MAP_FAILED)
-    {
         for (ssize_t n; nBytes < nSize && (n = ::read(fd, static_cast<char*>(p) + nBytes, nSize - nBytes)) > 0;)
             nBytes += size_t(n);
-        munmap(p, nSize);
-    }
     ::close(fd);
-    return nBytes;
+    const double dMs = tMs(t0);
+    if (p != MAP_FAILED)
+        munmap(p, nSize);
+    return nBytes == nSize ? dMs : -1;
 }
 
 // A figure of this process's /proc/self/status ("VmHWM:", the peak resident
@@ -285,7 +287,10 @@ int RunStep(int argc, char** argv)
         file.DetachDoc();
     }
     else
-        dMs = tTimeMs([&] { FreshRead(sFile); });
+    {
+        dMs = FreshReadMs(sFile);
+        nResult = dMs < 0 ? -1 : 0;
+    }
     // The process's own figures: the peak the system reports to the parent
     // also holds the parent's, from before this program started anew.
     std::printf("\nstep %.3f %d %zu %ld %ld\n", dMs, nResult, nNodes, ProcessKiB("VmHWM:"), ProcessKiB("VmRSS:"));

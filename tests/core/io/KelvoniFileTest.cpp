@@ -303,7 +303,10 @@ std::string TempFile(const std::string& sName)
     return sDir + "/" + sName;
 }
 
-// A document loaded from a file, with the file object that loaded it.
+// A document loaded from a file, with the file object that loaded it. With
+// bHeldBack the document-load events are held back meanwhile, as the shell
+// holds them: the reader then builds the tree without the insertions'
+// triggers.
 struct tcLoadedFile
 {
     tcDataPath path;
@@ -311,16 +314,22 @@ struct tcLoadedFile
     tcKelvoniFile file;
     int nResult = -1;
 
-    explicit tcLoadedFile(const std::string& sPath, const std::string& sDataFolder = QUARN_BIN_DIR) : path(sDataFolder)
+    explicit tcLoadedFile(const std::string& sPath, const std::string& sDataFolder = QUARN_BIN_DIR,
+                          bool bHeldBack = false)
+        : path(sDataFolder)
     {
         doc.CreateDoc(L"");
         file.AttachDoc(&doc);
         file.OpenDatasource(W(sPath).c_str());
         int nPercent = 0;
         std::vector<wchar_t> aMessage(8192, 0);
+        if (bHeldBack)
+            g_EvtGroupDocLoad.SuppressAll();
         do
             nResult = file.LoadDictionary(nPercent, aMessage.data());
         while (nResult >= 1);
+        if (bHeldBack)
+            g_EvtGroupDocLoad.AllowAll();
     }
     ~tcLoadedFile()
     {
@@ -386,18 +395,21 @@ TEST(KelvoniFile, ResaveOfLoadedFileIsByteExact)
 {
     // Loading completes every output order, so the file of a loaded document
     // is the one that must come back byte for byte.
+    // The same with the load events held back, as the shell loads.
     tcRichFixture fx;
     const std::string sFirst = TempFile("exact0.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sFirst));
     std::vector<std::string> aFiles;
-    for (int i = 1; i <= 2; ++i)
+    for (int i = 1; i <= 3; ++i)
     {
-        tcLoadedFile loaded(i == 1 ? sFirst : TempFile("exact1.wqdict"));
+        tcLoadedFile loaded(i == 1 ? sFirst : TempFile("exact" + std::to_string(i - 1) + ".wqdict"), QUARN_BIN_DIR,
+                            i == 2);
         ASSERT_EQ(0, loaded.nResult);
         const std::string sNext = TempFile("exact" + std::to_string(i) + ".wqdict");
         ASSERT_EQ(0, loaded.file.SaveAs(W(sNext).c_str(), nullptr));
         aFiles.push_back(qtest::ReadFile(sNext));
     }
+    EXPECT_TRUE(aFiles[1] == aFiles[2]) << "the re-save of a load with the events held back";
     const std::string& a = aFiles[0];
     const std::string& b = aFiles[1];
     ASSERT_FALSE(a.empty());
@@ -572,6 +584,74 @@ TEST(KelvoniFile, CutAndCorruptedFilesNeverCrashAndWarnOnce)
         {
             EXPECT_FALSE(loaded.file.GetLoadErrors().empty()) << "case " << i;
         }
+    }
+}
+
+namespace
+{
+// The tree in pre-order, a line a node: its class, element type, ID, number
+// of children and its own XML; "(empty place)" for a place without a node.
+void DumpTree(tcNode* pNode, std::wstring& s)
+{
+    if (!pNode)
+    {
+        s += L"(empty place)\n";
+        return;
+    }
+    s += std::to_wstring(pNode->GetClassType()) + L" " + std::to_wstring(pNode->GetElementTypeID()) + L" " +
+         std::to_wstring(pNode->GetID()) + L" " + std::to_wstring(pNode->GetNumChildren()) + L" " +
+         pNode->GenerateXML(false, true, true) + L"\n";
+    for (tcNode* p : pNode->GetChildren())
+        DumpTree(p, s);
+}
+}
+
+// A load with the load events held back (where the reader fits each node's
+// few children into a list of their own size) builds the tree a watched load
+// builds, with the same warnings, from the whole file and from the file cut
+// anywhere, and leaves no empty place where the read stopped.
+TEST(KelvoniFile, HeldBackLoadBuildsTheTreeOfAWatchedLoadAlsoFromACutFile)
+{
+    tcRichFixture fx;
+    {
+        tcDataPath small(qdoc::SmallSortDataPath());
+        fx.doc.GetSortMethod(0)->InitUsingCfgData(nullptr, 0);
+    }
+    fx.pSecond->SetSortMethod(fx.doc.GetSortMethod(0));
+    fx.doc.DeleteSortMethod(1);
+    // Entries of 1 to 9 senses, each sense a text and a note of its own.
+    for (int n = 1; n <= 9; ++n)
+    {
+        tcEntry* e = fx.Entry(fx.pFirst, (L"senses" + std::to_wstring(n)).c_str());
+        for (int k = 0; k < n; ++k)
+        {
+            tcNode* pSense = fx.Child(e, 5);
+            fx.Text(pSense, (L"sense " + std::to_wstring(k)).c_str());
+            fx.Text(fx.Child(pSense, 9), L"note");
+        }
+    }
+    const std::string sPath = TempFile("heldback.wqdict");
+    ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
+    const std::string sGood = qtest::ReadFile(sPath);
+    const std::string sCase = TempFile("heldbackcut.wqdict");
+    const size_t nStep = std::max<size_t>(1, sGood.size() / 300);
+    for (size_t nSize = sGood.size();; nSize = nSize > nStep ? nSize - nStep : 0)
+    {
+        qtest::WriteFile(sCase, sGood.substr(0, nSize));
+        std::wstring aDump[2];
+        std::vector<std::wstring> aErrors[2];
+        for (int nHeld = 0; nHeld < 2; ++nHeld)
+        {
+            tcLoadedFile loaded(sCase, qdoc::SmallSortDataPath(), nHeld == 1);
+            if (loaded.doc.GetDictionary())
+                DumpTree(loaded.doc.GetDictionary(), aDump[nHeld]);
+            aErrors[nHeld] = loaded.file.GetLoadErrors();
+        }
+        EXPECT_EQ(aDump[0], aDump[1]) << "cut at " << nSize;
+        EXPECT_EQ(aErrors[0], aErrors[1]) << "cut at " << nSize;
+        EXPECT_EQ(std::wstring::npos, aDump[1].find(L"(empty place)")) << "cut at " << nSize;
+        if (nSize == 0 || HasFailure())
+            break;
     }
 }
 
@@ -912,18 +992,19 @@ TEST(KelvoniFile, MissingSortPluginIsKeptAndTheDefaultStandsInOnlyWhenNoneIsFoun
 
 TEST(KelvoniFile, TextsOfEveryLengthAndSurrogatePlaceComeBackUnchanged)
 {
-    // Lengths around the runs the reader widens at once (8 or 16 units) and
-    // the short texts it widens whole, with a character beyond the BMP (two
+    // Lengths around the runs the reader widens at once (4, 8 or 16 units)
+    // and the short texts it widens whole, with a character beyond the BMP (two
     // units) at each place of interest and lone surrogates, which stay
     // single units.
     std::vector<std::wstring> aTexts;
-    for (size_t n : {0u, 1u, 2u, 3u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u})
+    for (size_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 47u})
     {
         std::wstring s;
         for (size_t i = 0; i < n; ++i)
             s += static_cast<wchar_t>(i % 2 ? L'\u00e9' : L'a' + i % 26);
         aTexts.push_back(s);
-        for (size_t nAt : {size_t(0), size_t(5), size_t(6), size_t(14), size_t(15), size_t(16), n ? n - 1 : 0})
+        for (size_t nAt : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(4), size_t(5), size_t(6), size_t(14),
+                           size_t(15), size_t(16), n ? n - 1 : 0})
             if (nAt <= n)
                 aTexts.push_back(s.substr(0, nAt) + L"\U0001F600" + s.substr(nAt));
         aTexts.push_back(s + wchar_t(0xD83D));

@@ -582,8 +582,9 @@ TEST(Entry, EntryChangedIsAnnouncedWithTheEntry)
 }
 
 // Random edits of lists of every length (none, one child held in the node,
-// several in a block) leave the children, their order and their parents as
-// the same edits of a plain vector would.
+// several in a block, a few in a fitted list) leave the children, their
+// order and their parents as the same edits of a plain vector would. Every
+// other run keeps its list short, where lists are fitted.
 TEST(NodeChildren, EveryEditKeepsTheListAsAVectorWould)
 {
     std::mt19937 rng(7);
@@ -595,7 +596,9 @@ TEST(NodeChildren, EveryEditKeepsTheListAsAVectorWould)
         for (int nStep = 0; nStep < 60; ++nStep)
         {
             const unsigned n = static_cast<unsigned>(aModel.size());
-            const int nOp = static_cast<int>(rng() % 9);
+            int nOp = static_cast<int>(rng() % 12);
+            if (nRun % 2 == 1 && n >= 7 && (nOp <= 2 || nOp == 11))
+                nOp = 3;
             const unsigned k = n ? static_cast<unsigned>(rng() % n) : 0;
             const unsigned k2 = n ? static_cast<unsigned>(rng() % n) : 0;
             sLog += std::to_string(nOp) + ":" + std::to_string(k) + " ";
@@ -652,7 +655,8 @@ TEST(NodeChildren, EveryEditKeepsTheListAsAVectorWould)
                 }
                 break;
             case 7:
-                p->ReserveSpaceForChildren(static_cast<int>(n + rng() % 4));
+                // Also less room than the children take, which changes nothing.
+                p->ReserveSpaceForChildren(static_cast<int>(n + rng() % 4) - 2);
                 break;
             case 8:
                 if (rng() % 4 == 0)
@@ -661,6 +665,23 @@ TEST(NodeChildren, EveryEditKeepsTheListAsAVectorWould)
                     aModel.clear();
                 }
                 break;
+            case 9:
+            case 10:
+                // A reader's fitted list, which the next edit works on.
+                p->FitChildList();
+                break;
+            case 11:
+            {
+                // One place beyond the end, which the list grows to, left
+                // empty, then filled.
+                tcNode* c = new tcNode;
+                tcNode* pLast = new tcNode;
+                p->SetChildAt(static_cast<int>(n + 1), pLast);
+                p->SetChildAt(static_cast<int>(n), c);
+                aModel.push_back(c);
+                aModel.push_back(pLast);
+                break;
+            }
             }
             const tcNodeChildren a = p->GetChildren();
             ASSERT_EQ(aModel, a.ToVector()) << sLog;

@@ -330,6 +330,9 @@ TEST(RearrangeChildren, GivesTheOrderEventsAndRenumberingOfOneByOneWhetherWatche
             tsRun r;
             std::vector<tcNode*> apOld;
             tcNode* pParent = c.Build(apOld);
+            // The quiet run starts from the fitted list a reader leaves.
+            if (!bWatched)
+                pParent->FitChildList();
             std::vector<tcNode*> aNodes;
             for (size_t i : aPick)
                 aNodes.push_back(apOld[i]);
