@@ -725,7 +725,7 @@ TEST(ServedDatabase, TwoClientsAndADirectProgramTakingTurnsNeverHoldOneEntryAtOn
             ASSERT_TRUE(fClientTakes(two.docA, two.ioA, nBank)) << two.pProgram->Log();
             ASSERT_EQ(sExpected, NoteOf(qpoll::tsTwoInstances::FindID(two.docA, nBank)));
             ASSERT_TRUE(fClientTakes(two.docB, two.ioB, nApple));
-            ASSERT_EQ(1, fClientSaves(two.docB, two.ioB, nApple, L"apple " + sRound));
+            ASSERT_EQ(1, fClientSaves(two.docB, two.ioB, nApple, L"apple " + sRound)) << two.pProgram->HowItEnded();
             // Nobody else may take it while A holds it.
             ASSERT_FALSE(fDirectTakes()) << "the direct program took the entry a client holds";
             tcCheckout statusB;
