@@ -544,17 +544,25 @@ TEST(KelvoniFile, FileCutInsideAnEntryKeepsEarlierEntriesWithOneWarning)
     EXPECT_EQ(0u, pSection->GetEntry(30)->GetNumChildren());
 }
 
-TEST(KelvoniFile, CutAndCorruptedFilesNeverCrashAndWarnOnce)
+namespace
 {
-    tcRichFixture fx;
-    // One small table sort keeps each load quick: setting up the shipped
-    // tables would be nearly all of it.
+// One small table sort for both sections keeps each load quick: setting up
+// the shipped tables would be nearly all of it.
+void UseOneSmallSortTable(tcRichFixture& fx)
+{
     {
         tcDataPath small(qdoc::SmallSortDataPath());
         fx.doc.GetSortMethod(0)->InitUsingCfgData(nullptr, 0);
     }
     fx.pSecond->SetSortMethod(fx.doc.GetSortMethod(0));
     fx.doc.DeleteSortMethod(1);
+}
+}
+
+TEST(KelvoniFile, CutAndCorruptedFilesNeverCrashAndWarnOnce)
+{
+    tcRichFixture fx;
+    UseOneSmallSortTable(fx);
     const std::string sPath = TempFile("fuzz.wqdict");
     ASSERT_EQ(0, SaveDoc(fx.doc, sPath));
     const std::string sGood = qtest::ReadFile(sPath);
@@ -613,12 +621,7 @@ void DumpTree(tcNode* pNode, std::wstring& s)
 TEST(KelvoniFile, HeldBackLoadBuildsTheTreeOfAWatchedLoadAlsoFromACutFile)
 {
     tcRichFixture fx;
-    {
-        tcDataPath small(qdoc::SmallSortDataPath());
-        fx.doc.GetSortMethod(0)->InitUsingCfgData(nullptr, 0);
-    }
-    fx.pSecond->SetSortMethod(fx.doc.GetSortMethod(0));
-    fx.doc.DeleteSortMethod(1);
+    UseOneSmallSortTable(fx);
     // Entries of 1 to 9 senses, each sense a text and a note of its own.
     for (int n = 1; n <= 9; ++n)
     {
