@@ -165,10 +165,11 @@ bool tcSQLiteDirectWriter::Open(const std::wstring& sFile, const std::wstring& s
     // Making the indexes reads the whole table again for each: mapped, its
     // pages are not copied out of the file cache each time.
     sqlite3_exec(m_pDb, "PRAGMA mmap_size = 2147418112", nullptr, nullptr, nullptr);
-    // Each index is made by sorting the whole table: the library's sorter
-    // may use a helper thread (more gained nothing and contend with the
-    // program's own threads).
-    sqlite3_exec(m_pDb, "PRAGMA threads = 2", nullptr, nullptr, nullptr);
+    // Each index is made by sorting the whole table on this thread: with
+    // the sorter's helper threads the same Save As took a tenth less or a
+    // third more time, at random from one run to the next; alone it takes
+    // the same time every run.
+    sqlite3_exec(m_pDb, "PRAGMA threads = 0", nullptr, nullptr, nullptr);
     if (sqlite3_exec(m_pDb, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
     {
         Fail(L"the database file could not be locked for writing");

@@ -270,10 +270,11 @@ tsDbRowValues tInts(const std::vector<int32_t>& a)
 }
 }
 
-// A new file is laid out for its reads: large pages, and the rows of a
-// table keyed by its row number in key order whatever order the document
-// gave them (its leaves follow one another in the file).
-TEST(SQLiteLibraryWrites, ANewFileHasLargePagesAndItsKeyedRowsInKeyOrder)
+// A new file is laid out for its reads: large pages, the rows of a table
+// keyed by its row number in key order whatever order the document gave
+// them (its leaves follow one another in the file), and the query planner's
+// statistics of every index, counted over the whole table.
+TEST(SQLiteLibraryWrites, ANewFileHasLargePagesItsKeyedRowsInKeyOrderAndStatisticsOfEveryIndex)
 {
     tsDbConnectInfo info;
     std::string sWhy;
@@ -299,6 +300,24 @@ TEST(SQLiteLibraryWrites, ANewFileHasLargePagesAndItsKeyedRowsInKeyOrder)
     for (size_t i = 1; i < aPages.size(); ++i)
         nBackwards += aPages[i] < aPages[i - 1];
     EXPECT_EQ(nBackwards, 0u) << sLeaves;
+
+    for (const char* sTable : {"wq_entries", "wq_tree"})
+    {
+        SCOPED_TRACE(sTable);
+        const std::string sT = sTable;
+        const long nRows = std::stol(tShell(sFile, "SELECT count(*) FROM " + sT + ";"));
+        const long nIndexes =
+            std::stol(tShell(sFile, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + sT +
+                                        "' AND name NOT LIKE 'sqlite_autoindex%';"));
+        const std::string sStats =
+            tShell(sFile, "SELECT idx, stat FROM sqlite_stat1 WHERE tbl = '" + sT + "' AND idx IS NOT NULL;");
+        std::istringstream stats(sStats);
+        long nStats = 0;
+        for (std::string sLine; std::getline(stats, sLine); ++nStats)
+            EXPECT_EQ(std::stol(sLine.substr(sLine.find('|') + 1)), nRows) << sLine;
+        EXPECT_GT(nIndexes, 1);
+        EXPECT_EQ(nStats, nIndexes) << sStats;
+    }
 }
 
 // The rows held back for key order are in the table for the next
