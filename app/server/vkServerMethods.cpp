@@ -72,6 +72,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <pthread.h>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -1946,6 +1947,9 @@ bool tcVantorServer::RunsSearchCopyAhead()
 
 void tcVantorServer::TextsAheadLoop()
 {
+    // Named, so that a look at the process's threads tells it and the
+    // helpers it starts (which take its name) from the others.
+    pthread_setname_np(pthread_self(), "search copy");
     tsTextsAhead& a = *m_pTextsAhead;
     // A request that asked for the copy waits for a try to end: it then
     // searches the copy or makes one itself.

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <memory>
@@ -554,11 +555,19 @@ TEST_F(ServedEdits, ACloseOrAGuiEditWhileTheSearchCopyIsMadeLeavesNoStaleCopy)
 }
 
 // The threads this process runs now.
-size_t ThreadsNow()
+// The process's live threads of that name (the thread that makes the search
+// copy and its helpers): other threads of the process come and go on their
+// own, ending late from the tests before.
+size_t ThreadsNamed(const std::string& sName)
 {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+    {
+        std::ifstream in(e.path() / "comm");
+        std::string s;
+        if (std::getline(in, s) && s == sName)
+            ++n;
+    }
     return n;
 }
 
@@ -570,7 +579,7 @@ TEST_F(ServedEdits, TheThreadThatMakesTheSearchCopyEndsWhenItHasNothingLeftToDo)
     tcVantorServer& server = *tGetServerController().m_apServers.back();
     ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead(); }));
     EXPECT_TRUE(server.KeepsSearchCopy());
-    const size_t nThreads = ThreadsNow();
+    EXPECT_EQ(ThreadsNamed("search copy"), 0u);
     for (bool bClose : {false, true})
     {
         SCOPED_TRACE(bClose ? "closed while made" : "made");
@@ -579,7 +588,8 @@ TEST_F(ServedEdits, TheThreadThatMakesTheSearchCopyEndsWhenItHasNothingLeftToDo)
         ASSERT_TRUE(PumpQueued([&] { return server.RunsSearchCopyAhead() || server.KeepsSearchCopy(); }));
         if (bClose)
             tServerDetachDocument(tb->pDoc.get());
-        ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead() && ThreadsNow() == nThreads; }));
+        ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead() && ThreadsNamed("search copy") == 0; }))
+            << "running: " << server.RunsSearchCopyAhead() << ", threads: " << ThreadsNamed("search copy");
         EXPECT_EQ(!bClose, server.KeepsSearchCopy());
         if (bClose)
             tServerAttachDocument(tb->pDoc.get());
