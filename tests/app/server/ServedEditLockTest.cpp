@@ -577,9 +577,9 @@ size_t ThreadsNamed(const std::string& sName)
 TEST_F(ServedEdits, TheThreadThatMakesTheSearchCopyEndsWhenItHasNothingLeftToDo)
 {
     tcVantorServer& server = *tGetServerController().m_apServers.back();
-    ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead(); }));
+    // A thread that has said it ends may still be on its way out.
+    ASSERT_TRUE(PumpQueued([&] { return !server.RunsSearchCopyAhead() && ThreadsNamed("search copy") == 0; }));
     EXPECT_TRUE(server.KeepsSearchCopy());
-    EXPECT_EQ(ThreadsNamed("search copy"), 0u);
     for (bool bClose : {false, true})
     {
         SCOPED_TRACE(bClose ? "closed while made" : "made");
