@@ -301,10 +301,9 @@ TEST(SQLiteLibraryWrites, ANewFileHasLargePagesItsKeyedRowsInKeyOrderAndStatisti
         nBackwards += aPages[i] < aPages[i - 1];
     EXPECT_EQ(nBackwards, 0u) << sLeaves;
 
-    for (const char* sTable : {"wq_entries", "wq_tree"})
+    for (const std::string sT : {"wq_entries", "wq_tree"})
     {
-        SCOPED_TRACE(sTable);
-        const std::string sT = sTable;
+        SCOPED_TRACE(sT);
         const long nRows = std::stol(tShell(sFile, "SELECT count(*) FROM " + sT + ";"));
         const long nIndexes =
             std::stol(tShell(sFile, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = '" + sT +

@@ -554,7 +554,6 @@ TEST_F(ServedEdits, ACloseOrAGuiEditWhileTheSearchCopyIsMadeLeavesNoStaleCopy)
         }
 }
 
-// The threads this process runs now.
 // The process's live threads of that name (the thread that makes the search
 // copy and its helpers): other threads of the process come and go on their
 // own, ending late from the tests before.
